@@ -1,0 +1,42 @@
+#pragma once
+// The event log: every Part hands a message to WriteLogLine, which stamps it with the local date
+// and time and keeps it in memory; the list is written to the log file as a whole when the log is
+// shown, cleared, and at the end of the run.
+#include "env/textlines.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+extern QStringList LogLines;
+extern QString LogFolder;
+extern QString LogFileName;
+extern bool LoggingEnabled;
+extern bool VerboseEnabled;
+extern qint32 ErrorCount;
+extern qint32 WarningCount;
+extern qint32 HintCount;
+// The encoding the log file is written in: that of the file loaded at start when it had a mark.
+extern TextEncoding LogFileEncoding;
+
+void LogModuleStart();
+void LogModuleStop();
+void WriteLogLine(const QString &text);
+void ClearLog();
+QString DefaultLogFileName();
+
+// Replaces LogLines with the lines of the file LogFileName (start-up); remembers its encoding.
+void LoadLogFile();
+// Writes LogLines over the file LogFileName. Returns 0 or the system's error number.
+int WriteLogFile();
+
+// The log's time stamp for `moment` in the user's regional format: short date, one blank, long
+// time without a time zone; the time is left out at exactly 00:00:00.
+QString LogTimeStamp(const QDateTime &moment);
+// The current local time; tests may fix it.
+QDateTime CurrentLogTime();
+void SetLogClockForTests(std::function<QDateTime()> clock);
+
+// Back to the state before module start; for tests.
+void ResetLogModule();

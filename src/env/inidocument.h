@@ -1,0 +1,64 @@
+#pragma once
+// The in-memory INI document behind the settings files.
+//
+// Reading: every line is stripped of leading and trailing blanks; empty lines and lines that
+// begin with ";" are dropped; "[name]" starts a section (name stripped of blanks); any other line
+// belongs to the current section, with the blanks on both sides of its first "=" removed; lines
+// before the first section are dropped. Section and key names compare without regard to case;
+// a key's value is the text after the first "=".
+// Writing: each section as "[name]", its lines in order, then one empty line; CR LF line ends;
+// in the encoding the file was read in (a new file: UTF-8 without a mark).
+#include "env/textlines.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class IniDocument {
+public:
+    IniDocument() = default;
+    // Reads `fileName` when it exists; otherwise the document starts empty. Nothing is written.
+    explicit IniDocument(const QString &fileName);
+
+    const QString &fileName() const { return m_fileName; }
+    TextEncoding encoding() const { return m_encoding; }
+
+    // Replaces the content with what `lines` say, by the reading rules above.
+    void parse(const QStringList &lines);
+    // The document as the lines of its file.
+    QStringList toLines() const;
+
+    bool hasValue(const QString &section, const QString &key) const;
+    // The value of `key` in `section`, or `fallback` when the key is missing.
+    QString value(const QString &section, const QString &key, const QString &fallback = QString()) const;
+    // Sets `key` in `section`; a new key goes to the end of its section, a new section to the end.
+    void setValue(const QString &section, const QString &key, const QString &value);
+
+    QStringList sectionNames() const;
+    // The key names of `section`, in order (lines without "=" are not keys).
+    QStringList keys(const QString &section) const;
+
+    // Writes the whole document to its file, replacing it. Returns 0 or the system's error number.
+    int flush(FilePrivacy privacy = FilePrivacy::OwnerOnly) const;
+
+private:
+    struct Entry {
+        QString name;  // key, or the whole line when it has no "="
+        QString value;
+        bool hasEquals = true;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    Section *findSection(const QString &name);
+    const Section *findSection(const QString &name) const;
+
+    QString m_fileName;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    std::vector<Section> m_sections;
+};
+
+// Integer and yes/no forms of a value: decimal, or hexadecimal with a "0x" or "$" prefix, within
+// 32 bits. Returns false when the text is not such a number.
+bool parseSettingInteger(const QString &text, qint32 *value);

@@ -1,0 +1,53 @@
+#pragma once
+// The settings layer: one settings document for the whole process with a current section, typed
+// accessors, named application folders recorded in the document, window placements in a per-user
+// companion file, and the user's names.
+//
+// Paths use the native separator and every folder path ends with it. A "\" inside a logical
+// folder name ("export\html") becomes the native separator in the path; the key keeps the name as
+// written ("export\html_folder").
+#include <QString>
+
+class IniDocument;
+
+// Process-wide state.
+QString SettingsFileName();  // full path of the settings file ("tavlund.ini" before OpenSettings)
+QString SettingsFolder();    // folder of the settings file, ending with a separator
+QString CurrentSection();
+void SetUserOverride(const QString &name); // the "--user" switch; before OpenSettings
+QString UserOverride();
+IniDocument *SettingsDocument(); // the document the accessors work on, or nullptr when closed
+
+// Derived paths.
+QString AppDataBase();      // APPDATA + "/Tavlund/"
+QString UserSettingsFile(); // SettingsFolder + CurrentUserName + ".INI"
+
+void OpenSettings();
+void SelectSection(const QString &name);
+void SelectStandardSection();
+QString ReadSettingString(const QString &key);
+qint32 ReadSettingInteger(const QString &key);
+bool ReadSettingBool(const QString &key);
+void WriteSettingString(const QString &key, const QString &text);
+void WriteSettingInteger(const QString &key, qint32 value);
+void WriteSettingBool(const QString &key, bool value);
+// Writes the whole document to its file. A file that cannot be written is reported in the log
+// ("FEIL: ") and the program goes on; returns false then.
+bool FlushSettings();
+QString tavlundpath(const QString &name);
+void StoreFolder(const QString &name, const QString &path);
+QString ResolveLogFolder();
+void CloseSettings();
+QString CurrentUserName();
+QString LogonUserName();
+
+// The bracket of the window-placement operations: the main document is flushed and the per-user
+// file takes its place; back again, the per-user document is flushed and the main file is read anew.
+void SwitchToUserSettings();
+void SwitchBackToMainSettings();
+
+// Turns a logical folder name or path with "\" into one with the native separator.
+QString NativeFolderPath(const QString &path);
+
+// Back to the start values, with no document open; for tests.
+void ResetSettingsModule();

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Asks the desktop to open `file` with its default action, with `parameters` and the working
+// folder `folder` (either may be empty), under the busy cursor. Each text is cut to 255
+// characters. The outcome is not reported.
+void OpenWithShell(const QString &file, const QString &parameters, const QString &folder);
+
+// Replaces what OpenWithShell does (tests record the calls); nullptr brings back the desktop's.
+using ShellOpenHandler = std::function<void(const QString &file, const QString &parameters, const QString &folder)>;
+void SetShellOpenHandler(ShellOpenHandler handler);

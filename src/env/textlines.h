@@ -1,0 +1,45 @@
+#pragma once
+// The list-of-lines load and save shared by every text file of the program (list file, settings
+// files, log file).
+//
+// Reading: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; a file without one is read as
+// UTF-8 when its bytes are valid UTF-8, else as Windows-1252 (files made on Windows). Lines end
+// with CR LF, a lone LF or a lone CR; a last line without an end is a line; an empty file has no
+// lines. A code unit 0 is an ordinary character.
+// Writing: every line followed by CR LF, in the encoding given, with its mark where it has one.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class TextEncoding {
+    Utf8,        // no mark; also what a new mark-less file is written in
+    Windows1252, // no mark; a file that was not valid UTF-8
+    Utf8Bom,
+    Utf16LE,
+    Utf16BE,
+};
+
+bool hasByteOrderMark(TextEncoding encoding);
+
+// Decodes `bytes`, detecting the encoding as above.
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding);
+// Splits a text at CR LF, LF and CR.
+QStringList splitLines(QStringView text);
+// Encodes `lines`, each followed by CR LF, with the encoding's mark.
+QByteArray encodeLines(const QStringList &lines, TextEncoding encoding);
+// True when every code unit of `lines` survives encoding and decoding with `encoding`.
+bool canHoldLosslessly(const QStringList &lines, TextEncoding encoding);
+
+struct TextFile {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Reads the whole file. Returns 0, or the system's error number when it cannot be read.
+int readTextFile(const QString &path, TextFile &file);
+// Replaces the whole file (written beside and renamed over). Returns 0 or the system's error number.
+enum class FilePrivacy { Shared, OwnerOnly };
+int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding,
+                  FilePrivacy privacy = FilePrivacy::Shared);
+// The same for bytes already encoded.
+int writeWholeFile(const QString &path, const QByteArray &bytes, FilePrivacy privacy = FilePrivacy::Shared);

@@ -1,0 +1,80 @@
+#include "testsupport/testenv.h"
+
+#include "env/eventlog.h"
+#include "env/messages.h"
+#include "env/settings.h"
+#include "env/shellopen.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
+{
+    Q_ASSERT(m_dir->isValid());
+    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    const QString base = m_dir->path();
+    QDir(base).mkpath(QStringLiteral("appdata"));
+    QDir(base).mkpath(QStringLiteral("profile"));
+    QDir(base).mkpath(QStringLiteral("temp"));
+    QDir(base).mkpath(QStringLiteral("work"));
+    qputenv("APPDATA", QFile::encodeName(base + QStringLiteral("/appdata")));
+    qputenv("USERPROFILE", QFile::encodeName(base + QStringLiteral("/profile")));
+    qputenv("HOME", QFile::encodeName(base + QStringLiteral("/profile")));
+    qputenv("TEMP", QFile::encodeName(base + QStringLiteral("/temp")));
+    qputenv("USERNAME", "testbruker");
+    qputenv("USERDOMAIN", "TESTDOMENE");
+    m_previousWorkFolder = QDir::currentPath();
+    QDir::setCurrent(base + QStringLiteral("/work"));
+
+    ResetSettingsModule();
+    ResetLogModule();
+    platform::setRegistryForTests(nullptr);
+    setClock(defaultMoment());
+    SetMessageBoxHandler([this](const QString &caption, const QString &text) { boxes.append({caption, text}); });
+    SetShellOpenHandler([this](const QString &file, const QString &parameters, const QString &folder) {
+        shellOpens.append({file, parameters, folder});
+    });
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    SetShellOpenHandler(nullptr);
+    SetMessageBoxHandler(nullptr);
+    SetLogClockForTests(nullptr);
+    platform::setRegistryForTests(nullptr);
+    ResetSettingsModule();
+    ResetLogModule();
+    QDir::setCurrent(m_previousWorkFolder);
+}
+
+QString TestEnvironment::root() const { return m_dir->path() + QLatin1Char('/'); }
+
+QString TestEnvironment::appDataBase() const { return root() + QStringLiteral("appdata/Tavlund/"); }
+
+QString TestEnvironment::workFolder() const { return root() + QStringLiteral("work/"); }
+
+QDateTime TestEnvironment::defaultMoment() { return QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12)); }
+
+void TestEnvironment::setClock(const QDateTime &moment)
+{
+    SetLogClockForTests([moment] { return moment; });
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A throw-away world for one test: APPDATA, USERPROFILE, TEMP, HOME and the working folder point
+// into a fresh temporary folder, every process-wide module is back at its start values, message
+// boxes and shell-open calls are recorded instead of shown, and the clock is fixed.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+struct RecordedBox {
+    QString caption;
+    QString text;
+};
+
+struct RecordedShellOpen {
+    QString file;
+    QString parameters;
+    QString folder;
+};
+
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment &) = delete;
+    TestEnvironment &operator=(const TestEnvironment &) = delete;
+
+    // The temporary folder, ending with "/".
+    QString root() const;
+    // APPDATA + "/Tavlund/", as the program forms it.
+    QString appDataBase() const;
+    // The working folder of the test (an empty folder inside root()).
+    QString workFolder() const;
+
+    // Fixes the log clock at `moment` (the default is 16.12.2026 10:11:12 local time).
+    void setClock(const QDateTime &moment);
+
+    QList<RecordedBox> boxes;
+    QList<RecordedShellOpen> shellOpens;
+
+    static QDateTime defaultMoment();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousWorkFolder;
+};
+
+// Reads a whole file as bytes (empty when missing).
+QByteArray readBytes(const QString &path);
+// Writes bytes to a file, creating its folder.
+void writeBytes(const QString &path, const QByteArray &bytes);
