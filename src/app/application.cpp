@@ -1,1 +1,32 @@
-// placeholder
+#include "app/application.h"
+
+#include "env/errors.h"
+#include "env/messages.h"
+
+KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowApplicationError(error);
+    }
+    return false;
+}
+
+void ShowApplicationError(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const KodeskrinError *>(&error);
+    const QString text = own ? own->text() : QString::fromLocal8Bit(error.what());
+    ShowMessageBox(QCoreApplication::applicationName(), text);
+}
+
+void RunHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        ShowApplicationError(error);
+    }
+}

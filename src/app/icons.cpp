@@ -1,1 +1,71 @@
-// placeholder
+#include "app/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+QIcon drawIcon(const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon openFolderIcon()
+{
+    return drawIcon([](QPainter &p) {
+        p.setPen(QColor(128, 96, 0));
+        p.setBrush(QColor(255, 220, 110));
+        p.drawRect(1, 4, 12, 9);
+        p.drawRect(1, 2, 5, 2);
+        p.setBrush(QColor(255, 240, 170));
+        const QPoint flap[] = {{3, 7}, {15, 7}, {13, 13}, {1, 13}};
+        p.drawPolygon(flap, 4);
+    });
+}
+
+QIcon floppyDiskIcon()
+{
+    return drawIcon([](QPainter &p) {
+        p.setPen(Qt::black);
+        p.setBrush(QColor(40, 40, 140));
+        p.drawRect(1, 1, 13, 13);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(3, 9, 9, 5);
+    });
+}
+
+QIcon twoGreenArrowsIcon()
+{
+    return drawIcon([](QPainter &p) {
+        p.setPen(QColor(0, 100, 0));
+        p.setBrush(QColor(0, 170, 0));
+        const QPoint right[] = {{1, 3}, {9, 3}, {9, 0}, {14, 5}, {9, 10}, {9, 7}, {1, 7}};
+        p.drawPolygon(right, 7);
+        const QPoint left[] = {{14, 9}, {6, 9}, {6, 6}, {1, 11}, {6, 15}, {6, 13}, {14, 13}};
+        p.drawPolygon(left, 7);
+    });
+}
+
+QIcon textWindowIcon()
+{
+    return drawIcon([](QPainter &p) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 13, 13);
+        p.fillRect(2, 2, 12, 2, QColor(0, 0, 128));
+        p.setPen(Qt::gray);
+        for (int y = 6; y <= 12; y += 2)
+            p.drawLine(3, y, 12, y);
+    });
+}

@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "app/application.h"
+#include "app/program.h"
+#include "env/guimessages.h"
+
+int main(int argc, char **argv)
+{
+    KodeskrinApplication app(argc, argv);
+    InstallMessageBoxes();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return RunKodeskrin(arguments);
+}

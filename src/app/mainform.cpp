@@ -1,1 +1,319 @@
-// placeholder
+#include "app/mainform.h"
+
+#include "app/application.h"
+#include "app/icons.h"
+#include "app/passordstate.h"
+#include "app/passwordlistfile.h"
+#include "app/passwordlistmodel.h"
+#include "env/common.h"
+#include "env/errors.h"
+#include "env/eventlog.h"
+#include "env/shellopen.h"
+#include "env/windowplacement.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace {
+
+const QString placementName = QStringLiteral("KodeSkrinMainForm");
+
+QToolButton *pictureButton(QWidget *parent, const QRect &place, const QIcon &icon, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setGeometry(place);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QToolButton *textButton(QWidget *parent, const QRect &place, const QString &caption, const QColor &colour,
+                        int pixelHeight, bool bold, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setGeometry(place);
+    button->setAutoRaise(true);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    QFont font(QStringLiteral("Arial Black"));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
+      m_passwords(new PasswordListModel(this))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kodeskrin v1.2"));
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    buildControls();
+    buildMenus();
+    // A fixed single border: the client area is 258 x 366 under the menu bar.
+    setFixedSize(258, 366 + menuBar()->sizeHint().height());
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setFixedSize(258, 366);
+    setCentralWidget(client);
+
+    TopPanel = new QWidget(client);
+    TopPanel->setGeometry(0, 0, 258, 41);
+    SpeedButton4 = pictureButton(TopPanel, {8, 8, 23, 21}, openFolderIcon(), QStringLiteral("Åpne passordlisten"));
+    SpeedButton5 = pictureButton(TopPanel, {32, 8, 23, 21}, floppyDiskIcon(), QStringLiteral("Lagre passordlisten"));
+    SpeedButton6 = pictureButton(TopPanel, {65, 8, 23, 22}, twoGreenArrowsIcon(), QStringLiteral("Reserver passord"));
+    SpeedButton8 = pictureButton(TopPanel, {89, 8, 23, 22}, textWindowIcon(), QStringLiteral("Vis loggfilen"));
+    SpeedButton3 = textButton(TopPanel, {113, 8, 22, 21}, QStringLiteral("F"), QColor(0x80, 0x80, 0x00), 16, false,
+                              QStringLiteral("Fonetisk alfabet"));
+    Bevel1 = new QFrame(TopPanel);
+    Bevel1->setGeometry(8, 32, 242, 9);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Raised);
+
+    SpeedButton1 = textButton(client, {33, 47, 22, 21}, QStringLiteral("+"), QColor(0x00, 0x80, 0x00), 19, true,
+                              QStringLiteral("Legg til nytt passord"));
+    SpeedButton2 = textButton(client, {61, 47, 22, 21}, QStringLiteral("-"), QColor(0xFF, 0x00, 0x00), 19, true,
+                              QStringLiteral("Slett valgte passord"));
+
+    NrEdit = new QLineEdit(client);
+    NrEdit->setObjectName(QStringLiteral("NrEdit"));
+    NrEdit->setGeometry(89, 47, 128, 21);
+    NrEdit->installEventFilter(this);
+
+    PassordListe = new QListView(client);
+    PassordListe->setObjectName(QStringLiteral("PassordListe"));
+    PassordListe->setGeometry(32, 74, 193, 263);
+    PassordListe->setModel(m_passwords);
+    PassordListe->setSelectionMode(QAbstractItemView::SingleSelection);
+    PassordListe->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PassordListe->setFrameShape(QFrame::NoFrame);
+    // Every line has the same height, so the view never measures a long list line by line.
+    PassordListe->setUniformItemSizes(true);
+    PassordListe->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont listFont(QStringLiteral("Arial"));
+    listFont.setPixelSize(13);
+    PassordListe->setFont(listFont);
+    QPalette listPalette = PassordListe->palette();
+    listPalette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0)); // money green
+    PassordListe->setPalette(listPalette);
+
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { RunHandler([this] { openfile(); }); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton5Click(); }); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton6Click(); }); });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton8Click(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton3Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunHandler([this] { Nyttpassord1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton2Click(); }); });
+    connect(PassordListe->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_programSelects)
+            RunHandler([this] { PassordListeClick(); });
+    });
+    connect(PassordListe, &QListView::doubleClicked, this, [this] { RunHandler([this] { Visfonetisk1Click(); }); });
+    connect(PassordListe, &QListView::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(PassordListe->viewport()->mapToGlobal(at)); });
+}
+
+void TMainForm::buildMenus()
+{
+    const auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+
+    PopupMenu1 = new QMenu(this);
+    Vis1 = PopupMenu1->addAction(QStringLiteral("Endre passord"));
+    Visfonetisk1 = PopupMenu1->addAction(QStringLiteral("Vis fonetisk"));
+    PopupMenu1->addSeparator();
+    Slettpassord2 = PopupMenu1->addAction(QStringLiteral("Slett passord"));
+    bind(Vis1, &TMainForm::Vis1Click);
+    bind(Visfonetisk1, &TMainForm::Visfonetisk1Click);
+    bind(Slettpassord2, &TMainForm::SpeedButton2Click);
+
+    QMenu *fil = menuBar()->addMenu(QStringLiteral("&Fil"));
+    pne1 = fil->addAction(QStringLiteral("Åpne"));
+    pne1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Lagre1 = fil->addAction(QStringLiteral("Lagre"));
+    Lagre1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Avslutt1 = fil->addAction(QStringLiteral("Avslutt"));
+    Avslutt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    bind(pne1, &TMainForm::openfile);
+    bind(Lagre1, &TMainForm::SpeedButton5Click);
+    bind(Avslutt1, &TMainForm::Avslutt1Click);
+
+    QMenu *muligheter = menuBar()->addMenu(QStringLiteral("Muligheter"));
+    Reserverpassord1 = muligheter->addAction(QStringLiteral("Reserver passord"));
+    Visloggfil1 = muligheter->addAction(QStringLiteral("Vis loggfil"));
+    bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
+    bind(Visloggfil1, &TMainForm::SpeedButton8Click);
+
+    QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
+    Visdetfonetiskealfabetet1 = hjelp->addAction(QStringLiteral("Fonetisk alfabet"));
+    Visdetfonetiskealfabetet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    Systeminformasjon1 = hjelp->addAction(QStringLiteral("Systeminformasjon"));
+    Systeminformasjon1->setShortcut(QKeySequence(Qt::Key_F1));
+    bind(Visdetfonetiskealfabetet1, &TMainForm::SpeedButton3Click);
+    bind(Systeminformasjon1, &TMainForm::Systeminformasjon1Click);
+}
+
+int TMainForm::selectedIndex() const
+{
+    const QModelIndexList rows = PassordListe->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TMainForm::selectLine(int index)
+{
+    m_programSelects = true;
+    if (index >= 0 && index < m_passwords->lineCount()) {
+        const QModelIndex line = m_passwords->index(index);
+        PassordListe->selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+        PassordListe->scrollTo(line);
+    } else {
+        PassordListe->selectionModel()->clear();
+    }
+    m_programSelects = false;
+}
+
+void TMainForm::openfile()
+{
+    std::optional<PasswordListContent> content = LoadPasswordList(PasswordListPath());
+    if (!content)
+        return;
+    m_programSelects = true;
+    m_passwords->setLines(std::move(content->lines));
+    PassordListe->selectionModel()->clear();
+    m_programSelects = false;
+    m_listFileEncoding = content->encoding;
+}
+
+void TMainForm::savefile()
+{
+    m_listFileEncoding = SavePasswordList(PasswordListPath(), m_passwords->lines(), m_listFileEncoding);
+}
+
+void TMainForm::FormShow()
+{
+    QString option = QStringLiteral("OnlyPos");
+    RestoreWindowPlacement(this, placementName, option);
+    LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
+    openfile();
+}
+
+bool TMainForm::FormClose()
+{
+    SaveWindowPlacement(this, placementName, QString());
+    try {
+        savefile();
+    } catch (const std::exception &error) {
+        ShowApplicationError(error);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::PassordListeClick() { NrEdit->setText(QString::number(selectedIndex() + 1)); }
+
+void TMainForm::NrEditKeyDown()
+{
+    const qint32 number = StrToInt(NrEdit->text());
+    selectLine(number >= 1 && number <= m_passwords->lineCount() ? number - 1 : -1);
+}
+
+void TMainForm::Nyttpassord1Click()
+{
+    PassordModus = 0;
+    PassordNr = m_passwords->lineCount() + 1;
+}
+
+void TMainForm::Vis1Click()
+{
+    // Changing a password needs one to change.
+    if (selectedIndex() < 0)
+        return;
+    PassordModus = 1;
+    PassordNr = selectedIndex() + 1;
+}
+
+void TMainForm::Visfonetisk1Click()
+{
+    if (selectedIndex() < 0)
+        return;
+}
+
+void TMainForm::SpeedButton2Click()
+{
+    if (selectedIndex() < 0)
+        return;
+}
+
+void TMainForm::SpeedButton3Click() {}
+
+void TMainForm::SpeedButton5Click()
+{
+    savefile();
+    openfile();
+}
+
+void TMainForm::SpeedButton6Click() {}
+
+void TMainForm::SpeedButton8Click()
+{
+    if (const int error = WriteLogFile())
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+    OpenWithShell(LogFileName, QString(), QString());
+}
+
+void TMainForm::Avslutt1Click() { close(); }
+
+void TMainForm::Systeminformasjon1Click() {}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunHandler([this] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == NrEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            RunHandler([this] { NrEditKeyDown(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

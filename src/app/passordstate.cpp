@@ -1,1 +1,4 @@
-// placeholder
+#include "app/passordstate.h"
+
+int PassordModus = -1;
+int PassordNr = -1;

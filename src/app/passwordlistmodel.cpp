@@ -1,1 +1,41 @@
-// placeholder
+#include "app/passwordlistmodel.h"
+
+int PasswordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+}
+
+QVariant PasswordListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_lines.at(index.row());
+    return {};
+}
+
+void PasswordListModel::setLines(QStringList lines)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
+}
+
+void PasswordListModel::appendLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const int first = lineCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
+    m_lines.append(lines);
+    endInsertRows();
+}
+
+void PasswordListModel::setLine(int row, const QString &text)
+{
+    if (row < 0 || row >= lineCount())
+        return;
+    m_lines[row] = text;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}

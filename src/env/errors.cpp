@@ -1,6 +1,33 @@
 #include "env/errors.h"
 
+#include <cerrno>
 #include <cstring>
+
+namespace {
+
+// The system's reason for a failed file operation, in Norwegian where the reason is a common one.
+QString systemErrorText(int systemError)
+{
+    switch (systemError) {
+    case ENOENT:
+        return QStringLiteral("Finner ikke filen eller mappen.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Ingen tilgang.");
+    case ENOSPC:
+        return QStringLiteral("Det er ikke mer plass på disken.");
+    case EISDIR:
+        return QStringLiteral("Det er en mappe.");
+    case EROFS:
+        return QStringLiteral("Filsystemet er skrivebeskyttet.");
+    case ENOTDIR:
+        return QStringLiteral("En del av banen er ikke en mappe.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    }
+}
+
+} // namespace
 
 KodeskrinError::KodeskrinError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
 
@@ -11,14 +38,12 @@ QString invalidIntegerText(const QString &text)
 
 QString fileCreateErrorText(const QString &path, int systemError)
 {
-    return QStringLiteral("Kan ikke opprette filen \"%1\". %2 (%3)")
-        .arg(path, QString::fromLocal8Bit(std::strerror(systemError)))
-        .arg(systemError);
+    return QStringLiteral("Kan ikke opprette filen \"%1\". %2 (%3)").arg(path, systemErrorText(systemError),
+                                                                 QString::number(systemError));
 }
 
 QString fileOpenErrorText(const QString &path, int systemError)
 {
-    return QStringLiteral("Kan ikke åpne filen \"%1\". %2 (%3)")
-        .arg(path, QString::fromLocal8Bit(std::strerror(systemError)))
-        .arg(systemError);
+    return QStringLiteral("Kan ikke åpne filen \"%1\". %2 (%3)").arg(path, systemErrorText(systemError),
+                                                                 QString::number(systemError));
 }

@@ -1,1 +1,14 @@
-// placeholder
+#include "env/guimessages.h"
+
+#include "env/messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void InstallMessageBoxes()
+{
+    SetMessageBoxHandler([](const QString &caption, const QString &text) {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    });
+}

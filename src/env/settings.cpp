@@ -1,1 +1,327 @@
-// placeholder
+#include "env/settings.h"
+
+#include "env/common.h"
+#include "env/errors.h"
+#include "env/eventlog.h"
+#include "env/inidocument.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString standardSection = QStringLiteral("STANDARD");
+const QString iniVersion = QStringLiteral("5.36");
+const QString settingsBaseName = QStringLiteral("tavlund.ini");
+
+struct SettingsState {
+    std::unique_ptr<IniDocument> document;
+    QString fileName = QStringLiteral("tavlund.ini");
+    QString folder;
+    QString section = QStringLiteral("STANDARD");
+    QString userOverride;
+    QString userNameCache; // as chosen, before upper-casing; fixed by the first CurrentUserName
+};
+
+SettingsState &state()
+{
+    static SettingsState s;
+    return s;
+}
+
+QString withTrailingSeparator(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool isFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+// The folder part of a file path, ending with a separator.
+QString folderOf(const QString &filePath)
+{
+    return withTrailingSeparator(QFileInfo(filePath).path());
+}
+
+// An absolute path with "." and ".." resolved; links are left as they are.
+QString expandedPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString defaultSettingsFolder()
+{
+    return AppDataBase() + QStringLiteral("etc/");
+}
+
+void openDocument(const QString &fileName)
+{
+    state().document = std::make_unique<IniDocument>(fileName);
+}
+
+// The five facts of the file's bookkeeping, under "CREATED_" or "MODIFIED_".
+void writeBookkeeping(const QString &prefix)
+{
+    WriteSettingString(prefix + QStringLiteral("TIME"), LogTimeStamp(CurrentLogTime()));
+    WriteSettingString(prefix + QStringLiteral("NAME"), state().fileName);
+    WriteSettingString(prefix + QStringLiteral("PROGRAM"), ExecutablePath());
+    WriteSettingString(prefix + QStringLiteral("USER"), CurrentUserName());
+    WriteSettingString(prefix + QStringLiteral("INIVERSION"), iniVersion);
+}
+
+} // namespace
+
+QString SettingsFileName()
+{
+    return state().fileName;
+}
+QString SettingsFolder()
+{
+    return state().folder;
+}
+QString CurrentSection()
+{
+    return state().section;
+}
+void SetUserOverride(const QString &name)
+{
+    state().userOverride = name;
+}
+QString UserOverride()
+{
+    return state().userOverride;
+}
+IniDocument *SettingsDocument()
+{
+    return state().document.get();
+}
+
+QString AppDataBase()
+{
+    return EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/");
+}
+
+QString UserSettingsFile()
+{
+    return SettingsFolder() + CurrentUserName() + QStringLiteral(".INI");
+}
+
+QString NativeFolderPath(const QString &path)
+{
+    QString native = path;
+    native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return native;
+}
+
+void OpenSettings()
+{
+    SettingsState &s = state();
+
+    // A settings file in the working folder wins: a copy of the program can carry its own.
+    if (QFileInfo(QDir::current(), settingsBaseName).isFile())
+        s.folder = folderOf(expandedPath(QStringLiteral("./") + settingsBaseName));
+    else
+        s.folder = defaultSettingsFolder();
+    if (!isFolder(s.folder)) {
+        s.folder = defaultSettingsFolder();
+        QDir().mkpath(s.folder);
+    }
+    s.fileName = expandedPath(s.folder + settingsBaseName);
+    s.folder = folderOf(s.fileName);
+
+    const bool existed = QFileInfo::exists(s.fileName);
+    openDocument(s.fileName);
+
+    SelectSection(QStringLiteral("INI_SELF"));
+    if (!existed)
+        writeBookkeeping(QStringLiteral("CREATED_"));
+    writeBookkeeping(QStringLiteral("MODIFIED_"));
+    SelectStandardSection();
+
+    StoreFolder(QStringLiteral("etc"), s.folder);
+}
+
+void SelectSection(const QString &name)
+{
+    state().section = name;
+}
+
+void SelectStandardSection()
+{
+    state().section = standardSection;
+}
+
+QString ReadSettingString(const QString &key)
+{
+    const IniDocument *document = SettingsDocument();
+    return document ? document->value(state().section, key) : QString();
+}
+
+qint32 ReadSettingInteger(const QString &key)
+{
+    qint32 value = 0;
+    return parseSettingInteger(ReadSettingString(key), &value) ? value : 0;
+}
+
+bool ReadSettingBool(const QString &key)
+{
+    qint32 value = 0;
+    return parseSettingInteger(ReadSettingString(key), &value) && value != 0;
+}
+
+void WriteSettingString(const QString &key, const QString &text)
+{
+    if (IniDocument *document = SettingsDocument())
+        document->setValue(state().section, key, text);
+}
+
+void WriteSettingInteger(const QString &key, qint32 value)
+{
+    WriteSettingString(key, QString::number(value));
+}
+
+void WriteSettingBool(const QString &key, bool value)
+{
+    WriteSettingString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool FlushSettings()
+{
+    const IniDocument *document = SettingsDocument();
+    if (!document)
+        return false;
+    // Settings files hold server passwords: readable by their owner only.
+    const int error = document->flush(FilePrivacy::OwnerOnly);
+    if (error == 0)
+        return true;
+    // Called at start before any window exists and around window placements: the run goes on
+    // with the settings in memory, and the log says why they did not reach the disk.
+    WriteLogLine(QStringLiteral("FEIL: ") + fileCreateErrorText(document->fileName(), error));
+    return false;
+}
+
+QString tavlundpath(const QString &name)
+{
+    const QString base = AppDataBase();
+    if (name.isEmpty())
+        return base;
+
+    const QString remembered = CurrentSection();
+    SelectSection(QStringLiteral("FOLDERS"));
+    QString path = NativeFolderPath(ReadSettingString(name + QStringLiteral("_folder")));
+    if (path.isEmpty())
+        path = base + NativeFolderPath(name) + QLatin1Char('/');
+
+    // Only folders of the program's own tree are made; a configured folder elsewhere (another
+    // disk, a network share) is the administrator's, and "bin" is where the program is installed.
+    if (!isFolder(path) && name != QLatin1String("bin") && path.contains(base)) {
+        WriteLogLine(QStringLiteral("grunn_reg.tavlundpath(") + name + QStringLiteral("): Lager mappen ") + path);
+        QDir().mkpath(path);
+    }
+    path = withTrailingSeparator(path);
+
+    StoreFolder(name, path);
+    FlushSettings();
+    SelectSection(remembered);
+    return path;
+}
+
+void StoreFolder(const QString &name, const QString &path)
+{
+    const QString remembered = CurrentSection();
+    SelectSection(QStringLiteral("FOLDERS"));
+    QString stored = NativeFolderPath(path);
+    if (!stored.isEmpty())
+        stored = withTrailingSeparator(stored);
+    WriteSettingString(name + QStringLiteral("_folder"), stored);
+    SelectSection(remembered);
+}
+
+QString ResolveLogFolder()
+{
+    const QString folder = tavlundpath(QStringLiteral("log"));
+    if (!isFolder(folder)) {
+        // A configured log folder that is gone (a network share, another disk): the log must have
+        // somewhere to go, so the default folder takes its place.
+        StoreFolder(QStringLiteral("log"), AppDataBase() + QStringLiteral("log/"));
+        QDir().mkpath(tavlundpath(QStringLiteral("log")));
+    }
+    return tavlundpath(QStringLiteral("log"));
+}
+
+void CloseSettings()
+{
+    SettingsState &s = state();
+    const QFileInfo file(s.fileName);
+    const bool readOnly = file.exists() && !file.isWritable();
+
+    // Shutdown goes on whatever happens to the settings: the failure is only logged.
+    bool failed = false;
+    try {
+        failed = !readOnly && s.document && s.document->flush(FilePrivacy::OwnerOnly) != 0;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    s.document.reset();
+    if (failed)
+        WriteLogLine(QStringLiteral("INI-CRASH i GRUNN_REG.PAS: ") + s.fileName);
+
+    if (VerboseEnabled) {
+        if (readOnly)
+            WriteLogLine(QStringLiteral("ADVARSEL: ") + s.fileName +
+                         QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret."));
+        else
+            WriteLogLine(QStringLiteral("Oppdaterer ") + s.fileName);
+    }
+}
+
+QString CurrentUserName()
+{
+    SettingsState &s = state();
+    if (s.userNameCache.isEmpty())
+        s.userNameCache = s.userOverride.isEmpty() ? LogonUserName() : s.userOverride;
+    if (s.userNameCache.isEmpty())
+        s.userNameCache = QStringLiteral("BRUKER");
+    return QLocale().toUpper(s.userNameCache);
+}
+
+QString LogonUserName()
+{
+    const platform::RegistryReader &registry = platform::currentRegistry();
+    const std::u16string key = u"Network\\Logon";
+    if (registry.keyExists(platform::RegistryRoot::LocalMachine, key)) {
+        // A value that is missing, or is not text, names nobody.
+        const platform::RegistryValue value =
+            registry.readValue(platform::RegistryRoot::LocalMachine, key, u"Username");
+        return value.kind == platform::RegistryValueKind::Text ? QString::fromStdU16String(value.text) : QString();
+    }
+    return EnvironmentValue(QStringLiteral("USERNAME"));
+}
+
+void SwitchToUserSettings()
+{
+    FlushSettings();
+    state().document.reset();
+    openDocument(UserSettingsFile());
+}
+
+void SwitchBackToMainSettings()
+{
+    FlushSettings();
+    state().document.reset();
+    // Read anew: the main document then holds exactly what is on disk.
+    openDocument(state().fileName);
+}
+
+void ResetSettingsModule()
+{
+    state() = SettingsState();
+}

@@ -4,6 +4,7 @@
 #include "env/messages.h"
 #include "env/settings.h"
 #include "env/shellopen.h"
+#include "env/startup.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
 
     ResetSettingsModule();
     ResetLogModule();
+    ResetStartupModule();
     platform::setRegistryForTests(nullptr);
     setClock(defaultMoment());
     SetMessageBoxHandler([this](const QString &caption, const QString &text) { boxes.append({caption, text}); });
@@ -47,6 +49,7 @@ TestEnvironment::~TestEnvironment()
     platform::setRegistryForTests(nullptr);
     ResetSettingsModule();
     ResetLogModule();
+    ResetStartupModule();
     QDir::setCurrent(m_previousWorkFolder);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+// The application object. An error that a handler does not catch itself ends here: its text is
+// shown in a message box captioned with the application's title, and the program goes on.
+class KodeskrinApplication : public QApplication {
+public:
+    KodeskrinApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Shows the text of an uncaught error the way the application does.
+void ShowApplicationError(const std::exception &error);
+
+// Runs an event handler so that an error it does not catch is shown and nothing escapes into
+// the event loop.
+void RunHandler(const std::function<void()> &handler);

@@ -1,0 +1,89 @@
+#pragma once
+// The main window: the numbered password list, the number box and the commands around them.
+#include "env/textlines.h"
+
+#include <QMainWindow>
+#include <optional>
+
+class PasswordListModel;
+class QAction;
+class QFrame;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QToolButton;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Controls, named as in the window's design.
+    QWidget *TopPanel = nullptr;
+    QToolButton *SpeedButton4 = nullptr; // open
+    QToolButton *SpeedButton5 = nullptr; // save
+    QToolButton *SpeedButton6 = nullptr; // reserve
+    QToolButton *SpeedButton8 = nullptr; // show log
+    QToolButton *SpeedButton3 = nullptr; // phonetic alphabet
+    QFrame *Bevel1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr; // +
+    QToolButton *SpeedButton2 = nullptr; // -
+    QLineEdit *NrEdit = nullptr;
+    QListView *PassordListe = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Vis1 = nullptr;
+    QAction *Visfonetisk1 = nullptr;
+    QAction *Slettpassord2 = nullptr;
+    QAction *pne1 = nullptr;
+    QAction *Lagre1 = nullptr;
+    QAction *Avslutt1 = nullptr;
+    QAction *Reserverpassord1 = nullptr;
+    QAction *Visloggfil1 = nullptr;
+    QAction *Visdetfonetiskealfabetet1 = nullptr;
+    QAction *Systeminformasjon1 = nullptr;
+
+    // The list: line n is password number n. Dialogs read and change it here.
+    PasswordListModel *passwords() const { return m_passwords; }
+    // Index of the selected line, or -1.
+    int selectedIndex() const;
+    // Selects line `index` (-1 or out of range: no selection) without touching the number box.
+    void selectLine(int index);
+
+    void openfile();
+    void savefile();
+
+    // Event handlers.
+    void FormShow();
+    bool FormClose(); // false when the close is abandoned
+    void PassordListeClick();
+    void NrEditKeyDown();
+    void Nyttpassord1Click();
+    void Vis1Click();
+    void Visfonetisk1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton8Click();
+    void Avslutt1Click();
+    void Systeminformasjon1Click();
+
+signals:
+    // The window has closed: the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+
+    PasswordListModel *m_passwords = nullptr;
+    std::optional<TextEncoding> m_listFileEncoding; // as the list file was last read or written
+    bool m_shown = false;
+    bool m_programSelects = false;
+};

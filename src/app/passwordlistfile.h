@@ -1,0 +1,30 @@
+#pragma once
+// The password list file: one stored (scrambled) line per password, in list order, each ended by
+// CR LF. A file read with a byte-order mark is written back in its encoding while that encoding
+// keeps every stored code unit; new files, files read without a mark, and files whose encoding
+// would lose a unit are written as UTF-16 LE with its mark.
+#include "env/textlines.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Folder "data" + "passordliste.txt".
+QString PasswordListPath();
+
+struct PasswordListContent {
+    QStringList lines;      // plain text
+    TextEncoding encoding;  // as read
+};
+
+// Reads and unscrambles the file. No file: std::nullopt. Unreadable: throws KodeskrinError.
+std::optional<PasswordListContent> LoadPasswordList(const QString &path);
+
+// Scrambles and writes `plainLines`. `readEncoding` is how the file was read (std::nullopt for a
+// new file). Throws KodeskrinError, with the file untouched, when a stored line would hold a line
+// break or the file cannot be written. Returns the encoding written.
+TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,
+                              std::optional<TextEncoding> readEncoding);
+
+// The encoding a list is written in (see above).
+TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding);

@@ -1,0 +1,307 @@
+#include "app/application.h"
+#include "app/mainform.h"
+#include "app/passwordlistfile.h"
+#include "app/passwordlistmodel.h"
+#include "app/program.h"
+#include "app/scrambler.h"
+#include "env/eventlog.h"
+#include "env/inidocument.h"
+#include "env/settings.h"
+#include "env/startup.h"
+#include "testsupport/testenv.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QStringList fiveLines()
+{
+    return {QStringLiteral("en"), QStringLiteral("to"), QStringLiteral("tre"), QStringLiteral("fire"),
+            QStringLiteral("fem")};
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsMenusAndHints();
+    void clickLineWritesNumberAndEnterSelects();
+    void numberBoxEntries_data();
+    void numberBoxEntries();
+    void saveCommandKeepsTextsAndClearsSelection();
+    void firstRunCreatesFileOnClose();
+    void unwritableFileKeepsWindowOpen();
+    void logViewWritesLogAndOpensIt();
+    void commandsNeedingASelectionDoNothingWithout();
+    void wholeRunStoresPlacementListAndLog();
+
+private:
+    void writeList(const QStringList &plain);
+    QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
+    void clickLine(int index);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestMainForm::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    LogModuleStart();
+    StartEnvironment({});
+}
+
+void TestMainForm::cleanup()
+{
+    m_form.reset();
+    m_env.reset();
+}
+
+void TestMainForm::writeList(const QStringList &plain) { SavePasswordList(PasswordListPath(), plain, std::nullopt); }
+
+void TestMainForm::clickLine(int index)
+{
+    QListView *list = m_form->PassordListe;
+    const QRect place = list->visualRect(m_form->passwords()->index(index));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+void TestMainForm::controlsMenusAndHints()
+{
+    m_form = std::make_unique<TMainForm>();
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Kodeskrin v1.2"));
+    QCOMPARE(m_form->centralWidget()->size(), QSize(258, 366));
+    QCOMPARE(m_form->PassordListe->geometry(), QRect(32, 74, 193, 263));
+    QCOMPARE(m_form->NrEdit->geometry(), QRect(89, 47, 128, 21));
+    QCOMPARE(m_form->SpeedButton1->text(), QStringLiteral("+"));
+    QCOMPARE(m_form->SpeedButton2->text(), QStringLiteral("-"));
+    QCOMPARE(m_form->SpeedButton3->text(), QStringLiteral("F"));
+    const QList<QPair<QToolButton *, QString>> hints{
+        {m_form->SpeedButton4, QStringLiteral("Åpne passordlisten")},
+        {m_form->SpeedButton5, QStringLiteral("Lagre passordlisten")},
+        {m_form->SpeedButton6, QStringLiteral("Reserver passord")},
+        {m_form->SpeedButton8, QStringLiteral("Vis loggfilen")},
+        {m_form->SpeedButton3, QStringLiteral("Fonetisk alfabet")},
+        {m_form->SpeedButton1, QStringLiteral("Legg til nytt passord")},
+        {m_form->SpeedButton2, QStringLiteral("Slett valgte passord")},
+    };
+    for (const auto &[button, hint] : hints)
+        QCOMPARE(button->toolTip(), hint);
+
+    QStringList menus;
+    for (QAction *menu : m_form->menuBar()->actions()) {
+        menus << menu->text();
+        for (QAction *item : menu->menu()->actions())
+            menus << QStringLiteral("  ") + item->text() + QStringLiteral(" ") + item->shortcut().toString();
+    }
+    QCOMPARE(menus, (QStringList{QStringLiteral("&Fil"), QStringLiteral("  Åpne Ctrl+O"), QStringLiteral("  Lagre Ctrl+S"),
+                                 QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
+                                 QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "),
+                                 QStringLiteral("Hjelp"), QStringLiteral("  Fonetisk alfabet Ctrl+F1"),
+                                 QStringLiteral("  Systeminformasjon F1")}));
+    QStringList popup;
+    for (QAction *item : m_form->PopupMenu1->actions())
+        popup << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(popup, (QStringList{QStringLiteral("Endre passord"), QStringLiteral("Vis fonetisk"), QStringLiteral("-"),
+                                 QStringLiteral("Slett passord")}));
+}
+
+void TestMainForm::clickLineWritesNumberAndEnterSelects()
+{
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->passwords()->lines(), fiveLines());
+
+    clickLine(4);
+    QCOMPARE(m_form->selectedIndex(), 4);
+    QCOMPARE(m_form->NrEdit->text(), QStringLiteral("5"));
+
+    m_form->NrEdit->setFocus();
+    m_form->NrEdit->clear();
+    QTest::keyClicks(m_form->NrEdit, QStringLiteral("3"));
+    QTest::keyClick(m_form->NrEdit, Qt::Key_Return);
+    QCOMPARE(m_form->selectedIndex(), 2);
+    QCOMPARE(m_form->NrEdit->text(), QStringLiteral("3"));
+
+    // The arrow keys in the list are a user's selection too.
+    m_form->PassordListe->setFocus();
+    QTest::keyClick(m_form->PassordListe, Qt::Key_Down);
+    QCOMPARE(m_form->selectedIndex(), 3);
+    QCOMPARE(m_form->NrEdit->text(), QStringLiteral("4"));
+    QVERIFY(m_env->boxes.isEmpty());
+}
+
+void TestMainForm::numberBoxEntries_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("errorShown");
+    QTest::addRow("first") << QStringLiteral("1") << 0 << false;
+    QTest::addRow("last") << QStringLiteral("5") << 4 << false;
+    QTest::addRow("hexadecimal") << QStringLiteral("$2") << 1 << false;
+    QTest::addRow("zero clears") << QStringLiteral("0") << -1 << false;
+    QTest::addRow("past the end") << QStringLiteral("6") << -1 << false;
+    QTest::addRow("negative") << QStringLiteral("-1") << -1 << false;
+    QTest::addRow("not a number keeps selection") << QStringLiteral("tre") << 1 << true;
+    QTest::addRow("beyond 32 bits keeps selection") << QStringLiteral("99999999999") << 1 << true;
+}
+
+void TestMainForm::numberBoxEntries()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, selected);
+    QFETCH(bool, errorShown);
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    m_form->selectLine(1);
+    QTest::keyClicks(m_form->NrEdit, typed);
+    QTest::keyClick(m_form->NrEdit, Qt::Key_Enter);
+    QCOMPARE(m_form->selectedIndex(), selected);
+    QCOMPARE(m_form->NrEdit->text(), typed);
+    QCOMPARE(m_env->boxes.size(), errorShown ? 1 : 0);
+    if (errorShown)
+        QCOMPARE(m_env->boxes.first().text, QStringLiteral("'%1' er ikke en gyldig heltallsverdi").arg(typed));
+}
+
+void TestMainForm::saveCommandKeepsTextsAndClearsSelection()
+{
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    clickLine(2);
+    m_form->passwords()->setLine(1, QStringLiteral("nytt ø"));
+    QTest::mouseClick(m_form->SpeedButton5, Qt::LeftButton);
+    QStringList expected = fiveLines();
+    expected[1] = QStringLiteral("nytt ø");
+    QCOMPARE(m_form->passwords()->lines(), expected);
+    QCOMPARE(m_form->selectedIndex(), -1);
+    QCOMPARE(m_form->NrEdit->text(), QStringLiteral("3"));
+    QCOMPARE(LoadPasswordList(listPath())->lines, expected);
+}
+
+void TestMainForm::firstRunCreatesFileOnClose()
+{
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QVERIFY(!QFile::exists(listPath()));
+    // With no placement stored the window sits at the top left corner.
+    QCOMPARE(m_form->frameGeometry().topLeft(), QPoint(0, 0));
+    m_form->passwords()->appendLines({QStringLiteral("abc"), QString()});
+    QVERIFY(m_form->close());
+    const QByteArray bytes = readBytes(listPath());
+    QCOMPARE(bytes, QByteArray("\xFF\xFE") + QByteArray("z\0b\0d\0f\0" "2\0\r\0\n\0z\0" "2\0\r\0\n\0", 22));
+}
+
+void TestMainForm::unwritableFileKeepsWindowOpen()
+{
+    // The data folder is configured outside the application folders and is missing: it is never
+    // created, so the list cannot be written there.
+    SelectSection(QStringLiteral("FOLDERS"));
+    WriteSettingString(QStringLiteral("data_folder"), m_env->root() + QStringLiteral("borte/data/"));
+    SelectStandardSection();
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    m_form->passwords()->appendLines({QStringLiteral("hemmelig")});
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY2(m_env->boxes.first().text.startsWith(QStringLiteral("Kan ikke opprette filen")),
+             qPrintable(m_env->boxes.first().text));
+    // The list in memory is still the plain text, so a later save does not scramble twice.
+    QCOMPARE(m_form->passwords()->lines(), QStringList{QStringLiteral("hemmelig")});
+    // The placement was stored before the failed write.
+    QVERIFY(QFile::exists(UserSettingsFile()));
+}
+
+void TestMainForm::logViewWritesLogAndOpensIt()
+{
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QCOMPARE(LogFileName, LogFolder + QStringLiteral("kodeskrin_2.log"));
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("en linje"));
+    m_form->Visloggfil1->trigger();
+    QCOMPARE(readBytes(LogFileName), QByteArray("16.12.2026 10:11:12 en linje\r\n"));
+    QCOMPARE(m_env->shellOpens.size(), 1);
+    QCOMPARE(m_env->shellOpens.first().file, LogFileName);
+    QCOMPARE(m_env->shellOpens.first().parameters, QString());
+    QCOMPARE(m_env->shellOpens.first().folder, QString());
+
+    // A log file that cannot be written is reported and not opened.
+    LogFileName = m_env->root() + QStringLiteral("borte/kodeskrin_2.log");
+    QTest::mouseClick(m_form->SpeedButton8, Qt::LeftButton);
+    QCOMPARE(m_env->shellOpens.size(), 1);
+    QCOMPARE(m_env->boxes.size(), 1);
+}
+
+void TestMainForm::commandsNeedingASelectionDoNothingWithout()
+{
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    m_form->Vis1->trigger();
+    m_form->Visfonetisk1->trigger();
+    m_form->Slettpassord2->trigger();
+    QCOMPARE(m_form->passwords()->lines(), fiveLines());
+    QVERIFY(m_env->boxes.isEmpty());
+}
+
+void TestMainForm::wholeRunStoresPlacementListAndLog()
+{
+    // The whole program from start to end, with the window moved by the user and closed by Ctrl+Q.
+    m_env.reset();
+    m_env = std::make_unique<TestEnvironment>();
+    writeBytes(m_env->workFolder() + QStringLiteral("tavlund.ini"),
+               "[STANDARD]\r\nLogToFile=1\r\n[FOLDERS]\r\ndata_folder=" +
+                   QFile::encodeName(m_env->root() + QStringLiteral("liste")) + "\r\n");
+    QDir().mkpath(m_env->root() + QStringLiteral("liste"));
+    SavePasswordList(m_env->root() + QStringLiteral("liste/passordliste.txt"), fiveLines(), std::nullopt);
+
+    // Should the window fail to close, the loop still ends and the checks below say so.
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    const int result = RunKodeskrin({QStringLiteral("--user"), QStringLiteral("ola")}, [](TMainForm &form) {
+        QTimer::singleShot(0, &form, [&form] {
+            QCOMPARE(form.passwords()->lines(), fiveLines());
+            form.move(40, 30);
+            form.passwords()->appendLines({QStringLiteral("seks")});
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+        });
+    });
+    QCOMPARE(result, 0);
+    QStringList expected = fiveLines();
+    expected << QStringLiteral("seks");
+    QCOMPARE(LoadPasswordList(m_env->root() + QStringLiteral("liste/passordliste.txt"))->lines, expected);
+
+    IniDocument user(m_env->workFolder() + QStringLiteral("OLA.INI"));
+    QCOMPARE(user.value(QStringLiteral("VINDU-KodeSkrinMainForm"), QStringLiteral("Left")), QStringLiteral("40"));
+    QCOMPARE(user.value(QStringLiteral("VINDU-KodeSkrinMainForm"), QStringLiteral("Top")), QStringLiteral("30"));
+
+    const QString log = QString::fromUtf8(readBytes(m_env->appDataBase() + QStringLiteral("log/kodeskrin_2.log")));
+    QVERIFY2(log.contains(QStringLiteral("16.12.2026 10:11:12 BRUKER: OLA\r\n")), qPrintable(log));
+}
+
+int main(int argc, char **argv)
+{
+    KodeskrinApplication app(argc, argv);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mainform.moc"

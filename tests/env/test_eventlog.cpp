@@ -1,0 +1,248 @@
+#include "env/eventlog.h"
+#include "testsupport/testenv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QString stamp = QStringLiteral("16.12.2026 10:11:12");
+const QByteArray utf8Mark("\xEF\xBB\xBF");
+
+QByteArray utf16LE(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestEventLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void counters_data();
+    void counters();
+    void timeStamp_data();
+    void timeStamp();
+    void clearLog();
+    void clearLogCannotCreateFile();
+    void defaultLogFileName_data();
+    void defaultLogFileName();
+    void fileWrittenBackAsRead_data();
+    void fileWrittenBackAsRead();
+    void stopWithLoggingOff_data();
+    void stopWithLoggingOff();
+    void stopIntoUnwritablePlace();
+};
+
+void TestEventLog::counters_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<int>("hints");
+    QTest::newRow("FEIL:") << "FEIL: kan ikke slette filen /tmp/x.tmp" << true << 1 << 0 << 0;
+    QTest::newRow("ERROR:") << "ERROR: disk full" << true << 1 << 0 << 0;
+    QTest::newRow("ADVARSEL:") << "ADVARSEL: lite plass" << true << 0 << 1 << 0;
+    QTest::newRow("WARNING:") << "WARNING: low space" << true << 0 << 1 << 0;
+    QTest::newRow("HINT:") << "HINT: bruk -install" << true << 0 << 0 << 1;
+    QTest::newRow("blank before FEIL:") << " FEIL: innrykket" << true << 0 << 0 << 0;
+    QTest::newRow("lower case feil:") << "feil: liten" << true << 0 << 0 << 0;
+    QTest::newRow("FEIL without colon") << "FEIL i linje 3" << true << 0 << 0 << 0;
+    QTest::newRow("plain") << "Oppretter mappen /tmp/x/" << true << 0 << 0 << 0;
+    QTest::newRow("logging off") << "FEIL: ingen logg" << false << 0 << 0 << 0;
+}
+
+void TestEventLog::counters()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, logging);
+    QFETCH(int, errors);
+    QFETCH(int, warnings);
+    QFETCH(int, hints);
+    TestEnvironment env;
+    LogModuleStart();
+    LoggingEnabled = logging;
+    WriteLogLine(message);
+    QCOMPARE(LogLines, logging ? QStringList{stamp + QLatin1Char(' ') + message} : QStringList());
+    QCOMPARE(ErrorCount, errors);
+    QCOMPARE(WarningCount, warnings);
+    QCOMPARE(HintCount, hints);
+    // Nothing reaches the disk until the log is written as a whole.
+    QVERIFY(!QFileInfo::exists(LogFileName));
+}
+
+void TestEventLog::timeStamp_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("day time") << QDateTime(QDate(2026, 12, 16), QTime(10, 11, 12)) << "16.12.2026 10:11:12";
+    QTest::newRow("leading zeros") << QDateTime(QDate(2026, 2, 1), QTime(9, 5, 3)) << "01.02.2026 09:05:03";
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 16), QTime(0, 0, 0)) << "16.12.2026";
+    QTest::newRow("one second past midnight")
+        << QDateTime(QDate(2026, 12, 16), QTime(0, 0, 1)) << "16.12.2026 00:00:01";
+    QTest::newRow("last second of the day")
+        << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)) << "31.12.2026 23:59:59";
+}
+
+void TestEventLog::timeStamp()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    env.setClock(moment);
+    LogModuleStart();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("melding"));
+    QCOMPARE(LogLines, QStringList{expected + QStringLiteral(" melding")});
+}
+
+void TestEventLog::clearLog()
+{
+    TestEnvironment env;
+    LogModuleStart();
+    // The old file had a mark; the cleared one is a new file and has none.
+    writeBytes(LogFileName, utf8Mark + "en\r\nto\r\n");
+    LoadLogFile();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("ADVARSEL: tre"));
+    ErrorCount = 4;
+    QCOMPARE(LogLines.size(), 3);
+    QCOMPARE(WarningCount, 1);
+
+    ClearLog();
+
+    const QString line = stamp + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog).");
+    QCOMPARE(LogLines, QStringList{line});
+    QCOMPARE(readBytes(LogFileName), line.toUtf8() + "\r\n");
+    QCOMPARE(ErrorCount, 0);
+    QCOMPARE(WarningCount, 1);
+    QVERIFY(env.boxes.isEmpty());
+}
+
+void TestEventLog::clearLogCannotCreateFile()
+{
+    TestEnvironment env;
+    LogModuleStart();
+    // A "%1" in the path is part of the name, not a place for the error number.
+    LogFileName = env.root() + QStringLiteral("mangler%1/kodeskrin.log");
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("FEIL: noe"));
+    ErrorCount = 4;
+
+    ClearLog();
+
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.at(0).caption, QStringLiteral("FEIL"));
+    // No such folder: ENOENT.
+    QCOMPARE(env.boxes.at(0).text,
+             QStringLiteral("Feil under oppretting av ny fil: ") + LogFileName + QStringLiteral("  (2)"));
+    QCOMPARE(LogLines, QStringList{stamp + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog).")});
+    QCOMPARE(ErrorCount, 0);
+    QVERIFY(!QFileInfo::exists(env.root() + QStringLiteral("mangler%1")));
+}
+
+void TestEventLog::defaultLogFileName_data()
+{
+    QTest::addColumn<QString>("presetFolder");
+    QTest::addColumn<QString>("expectedFolder");
+    QTest::newRow("no folder yet") << QString() << "appdata/Tavlund/log/";
+    QTest::newRow("folder already set") << "elsewhere/"
+                                        << "elsewhere/";
+}
+
+void TestEventLog::defaultLogFileName()
+{
+    QFETCH(QString, presetFolder);
+    QFETCH(QString, expectedFolder);
+    TestEnvironment env;
+    if (!presetFolder.isEmpty())
+        LogFolder = env.root() + presetFolder;
+    // The test program's file has no extension, so ".log" is appended to its name.
+    const QString expected = env.root() + expectedFolder + QStringLiteral("test_eventlog.log");
+    QCOMPARE(DefaultLogFileName(), expected);
+    QCOMPARE(LogFileName, expected);
+    QCOMPARE(LogFolder, env.root() + expectedFolder);
+}
+
+void TestEventLog::fileWrittenBackAsRead_data()
+{
+    const QString oldLine = QStringLiteral("15.12.2026 08:00:00 gammel linje æ");
+    const QString newLine = stamp + QStringLiteral(" ny linje ø");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("utf-8 with mark") << utf8Mark + oldLine.toUtf8() + "\r\n"
+                                     << utf8Mark + oldLine.toUtf8() + "\r\n" + newLine.toUtf8() + "\r\n";
+    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE") + utf16LE(oldLine + QStringLiteral("\r\n"))
+                                         << QByteArray("\xFF\xFE") + utf16LE(oldLine + QStringLiteral("\r\n") +
+                                                                             newLine + QStringLiteral("\r\n"));
+    // A file without a mark comes back without one, with its lines ended by CR LF.
+    QTest::newRow("utf-8 without mark") << oldLine.toUtf8() + "\n"
+                                        << oldLine.toUtf8() + "\r\n" + newLine.toUtf8() + "\r\n";
+    QTest::newRow("windows-1252 without mark") << oldLine.toLatin1() + "\r\n"
+                                               << oldLine.toLatin1() + "\r\n" + newLine.toLatin1() + "\r\n";
+}
+
+void TestEventLog::fileWrittenBackAsRead()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    TestEnvironment env;
+    LogModuleStart();
+    writeBytes(LogFileName, before);
+    LoadLogFile();
+    QCOMPARE(LogLines.size(), 1);
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("ny linje ø"));
+    LogModuleStop();
+    QCOMPARE(readBytes(LogFileName), after);
+    QVERIFY(LogLines.isEmpty());
+}
+
+void TestEventLog::stopWithLoggingOff_data()
+{
+    QTest::addColumn<bool>("fileBefore");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("loaded lines") << true << QByteArray("linje 1\r\nlinje 2\r\n");
+    QTest::newRow("no file") << false << QByteArray();
+}
+
+void TestEventLog::stopWithLoggingOff()
+{
+    QFETCH(bool, fileBefore);
+    QFETCH(QByteArray, after);
+    TestEnvironment env;
+    LogModuleStart();
+    QDir().mkpath(QFileInfo(LogFileName).path());
+    if (fileBefore) {
+        writeBytes(LogFileName, "linje 1\nlinje 2");
+        LoadLogFile();
+    }
+    WriteLogLine(QStringLiteral("FEIL: ikke med"));
+    LogModuleStop();
+    QVERIFY(QFileInfo(LogFileName).isFile());
+    QCOMPARE(readBytes(LogFileName), after);
+}
+
+void TestEventLog::stopIntoUnwritablePlace()
+{
+    TestEnvironment env;
+    LogModuleStart();
+    LogFileName = env.workFolder();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("tapt"));
+    LogModuleStop();
+    QVERIFY(LogLines.isEmpty());
+    QVERIFY(QFileInfo(env.workFolder()).isDir());
+    QVERIFY(env.boxes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestEventLog)
+#include "test_eventlog.moc"

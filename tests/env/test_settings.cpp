@@ -1,0 +1,490 @@
+// The settings file, the named folders and the user's names.
+#include "env/eventlog.h"
+#include "env/inidocument.h"
+#include "env/settings.h"
+#include "platform/registry.h"
+#include "testsupport/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString onDisk(const QString &file, const QString &section, const QString &key)
+{
+    return IniDocument(file).value(section, key);
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// The log lines of the test without their time stamps.
+QStringList logMessages()
+{
+    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
+    QStringList messages;
+    for (const QString &line : LogLines)
+        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
+    return messages;
+}
+
+// Makes a file read-only for this process. Root may write any file whatever its mode bits, so
+// there the file is also made immutable; the flag is taken off again when the guard goes.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        ::chmod(m_path.constData(), 0400);
+        if (::geteuid() == 0)
+            setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_immutable)
+            setImmutable(false);
+    }
+    bool holds() const { return !QFileInfo(QFile::decodeName(m_path)).isWritable(); }
+
+private:
+    void setImmutable(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+                m_immutable = on;
+        }
+        ::close(fd);
+    }
+
+    QByteArray m_path;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStart();
+    void secondStartKeepsCreatedKeys();
+    void settingsFileInWorkingFolderWins();
+    void typedAccessors_data();
+    void typedAccessors();
+    void tavlundpathOfEmptyNameIsBaseAndWritesNothing();
+    void namedFolder_data();
+    void namedFolder();
+    void resolveLogFolder_data();
+    void resolveLogFolder();
+    void userNames_data();
+    void userNames();
+    void userNameFixedForRun();
+    void userNameUpperCasedByLocale();
+    void flushFailureIsLoggedAndRunGoesOn();
+    void closeSettings_data();
+    void closeSettings();
+};
+
+void TestSettings::firstStart()
+{
+    TestEnvironment env;
+    OpenSettings();
+    const QString folder = env.appDataBase() + QStringLiteral("etc/");
+    const QString file = folder + QStringLiteral("tavlund.ini");
+    QCOMPARE(SettingsFolder(), folder);
+    QCOMPARE(SettingsFileName(), file);
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(file)); // reaches the disk at the first flush
+    QCOMPARE(CurrentSection(), QStringLiteral("STANDARD"));
+
+    QVERIFY(FlushSettings());
+    const QString self = QStringLiteral("INI_SELF");
+    const IniDocument disk(file);
+    QCOMPARE(disk.keys(self), (QStringList{"CREATED_TIME", "CREATED_NAME", "CREATED_PROGRAM", "CREATED_USER",
+                                           "CREATED_INIVERSION", "MODIFIED_TIME", "MODIFIED_NAME", "MODIFIED_PROGRAM",
+                                           "MODIFIED_USER", "MODIFIED_INIVERSION"}));
+    for (const QString &prefix : {QStringLiteral("CREATED_"), QStringLiteral("MODIFIED_")}) {
+        QCOMPARE(disk.value(self, prefix + "TIME"), QStringLiteral("16.12.2026 10:11:12"));
+        QCOMPARE(disk.value(self, prefix + "NAME"), file);
+        QCOMPARE(disk.value(self, prefix + "PROGRAM"), QCoreApplication::applicationFilePath());
+        QCOMPARE(disk.value(self, prefix + "USER"), QStringLiteral("TESTBRUKER"));
+        QCOMPARE(disk.value(self, prefix + "INIVERSION"), QStringLiteral("5.36"));
+    }
+    QCOMPARE(disk.value(QStringLiteral("FOLDERS"), QStringLiteral("etc_folder")), folder);
+    QCOMPARE(fileMode(file), mode_t(0600));
+}
+
+void TestSettings::secondStartKeepsCreatedKeys()
+{
+    TestEnvironment env;
+    OpenSettings();
+    WriteSettingString(QStringLiteral("Behold"), QStringLiteral("ja"));
+    CloseSettings();
+
+    ResetSettingsModule();
+    env.setClock(QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)));
+    qputenv("USERNAME", "kari");
+    OpenSettings();
+    QCOMPARE(ReadSettingString(QStringLiteral("Behold")), QStringLiteral("ja"));
+    QVERIFY(FlushSettings());
+
+    const QString self = QStringLiteral("INI_SELF");
+    const IniDocument disk(SettingsFileName());
+    QCOMPARE(disk.keys(self).size(), 10);
+    QCOMPARE(disk.value(self, QStringLiteral("CREATED_TIME")), QStringLiteral("16.12.2026 10:11:12"));
+    QCOMPARE(disk.value(self, QStringLiteral("CREATED_USER")), QStringLiteral("TESTBRUKER"));
+    QCOMPARE(disk.value(self, QStringLiteral("MODIFIED_TIME")), QStringLiteral("02.01.2027 03:04:05"));
+    QCOMPARE(disk.value(self, QStringLiteral("MODIFIED_USER")), QStringLiteral("KARI"));
+}
+
+void TestSettings::settingsFileInWorkingFolderWins()
+{
+    TestEnvironment env;
+    writeBytes(env.workFolder() + QStringLiteral("tavlund.ini"), "[STANDARD]\r\nFra=arbeid\r\n");
+    OpenSettings();
+
+    const QString folder = QFileInfo(env.workFolder()).canonicalFilePath() + QLatin1Char('/');
+    QCOMPARE(SettingsFolder(), folder);
+    QCOMPARE(SettingsFileName(), folder + QStringLiteral("tavlund.ini"));
+    QCOMPARE(ReadSettingString(QStringLiteral("Fra")), QStringLiteral("arbeid"));
+    QVERIFY(!QFileInfo::exists(env.appDataBase() + QStringLiteral("etc")));
+
+    QVERIFY(FlushSettings());
+    QCOMPARE(onDisk(SettingsFileName(), QStringLiteral("FOLDERS"), QStringLiteral("etc_folder")), folder);
+    // The file existed: only the MODIFIED_ keys are written.
+    QVERIFY(!IniDocument(SettingsFileName()).hasValue(QStringLiteral("INI_SELF"), QStringLiteral("CREATED_TIME")));
+    QVERIFY(IniDocument(SettingsFileName()).hasValue(QStringLiteral("INI_SELF"), QStringLiteral("MODIFIED_TIME")));
+}
+
+void TestSettings::typedAccessors_data()
+{
+    QTest::addColumn<QString>("stored"); // "<none>": no such key
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("missing") << "<none>" << 0 << false;
+    QTest::newRow("one") << "1" << 1 << true;
+    QTest::newRow("zero") << "0" << 0 << false;
+    QTest::newRow("negative") << "-7" << -7 << true;
+    QTest::newRow("hex") << "$FF" << 255 << true;
+    QTest::newRow("not a number") << "ja" << 0 << false;
+    QTest::newRow("empty") << "" << 0 << false;
+}
+
+void TestSettings::typedAccessors()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, integer);
+    QFETCH(bool, yes);
+    TestEnvironment env;
+    OpenSettings();
+    SelectSection(QStringLiteral("PRØVE"));
+    if (stored != QLatin1String("<none>"))
+        WriteSettingString(QStringLiteral("Verdi"), stored);
+    QCOMPARE(ReadSettingInteger(QStringLiteral("verdi")), integer);
+    QCOMPARE(ReadSettingBool(QStringLiteral("VERDI")), yes);
+    SelectStandardSection();
+    QCOMPARE(ReadSettingString(QStringLiteral("Verdi")), QString());
+
+    WriteSettingInteger(QStringLiteral("Tall"), -2147483647 - 1);
+    WriteSettingBool(QStringLiteral("Ja"), true);
+    WriteSettingBool(QStringLiteral("Nei"), false);
+    QCOMPARE(ReadSettingString(QStringLiteral("Tall")), QStringLiteral("-2147483648"));
+    QCOMPARE(ReadSettingString(QStringLiteral("Ja")), QStringLiteral("1"));
+    QCOMPARE(ReadSettingString(QStringLiteral("Nei")), QStringLiteral("0"));
+}
+
+void TestSettings::tavlundpathOfEmptyNameIsBaseAndWritesNothing()
+{
+    TestEnvironment env;
+    LoggingEnabled = true;
+    OpenSettings();
+    SelectSection(QStringLiteral("ANNET"));
+    QCOMPARE(tavlundpath(QString()), env.appDataBase());
+    QCOMPARE(CurrentSection(), QStringLiteral("ANNET"));
+    QVERIFY(!QFileInfo::exists(SettingsFileName()));
+    QVERIFY(LogLines.isEmpty());
+}
+
+void TestSettings::namedFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("configured"); // "{base}" = the application-data base, "{root}" = outside it
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("existsAfter");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("default folder created")
+        << "data"
+        << ""
+        << "{base}data/" << true << "grunn_reg.tavlundpath(data): Lager mappen {base}data/";
+    QTest::newRow("backslash in the name")
+        << "export\\html"
+        << ""
+        << "{base}export/html/" << true << "grunn_reg.tavlundpath(export\\html): Lager mappen {base}export/html/";
+    QTest::newRow("bin never created") << "bin"
+                                       << ""
+                                       << "{base}bin/" << false << "";
+    QTest::newRow("BIN is another name") << "BIN"
+                                         << ""
+                                         << "{base}BIN/" << true
+                                         << "grunn_reg.tavlundpath(BIN): Lager mappen {base}BIN/";
+    QTest::newRow("configured without separator")
+        << "data"
+        << "{base}lager/data"
+        << "{base}lager/data/" << true << "grunn_reg.tavlundpath(data): Lager mappen {base}lager/data";
+    QTest::newRow("configured with backslashes")
+        << "data"
+        << "{base}lager\\data\\"
+        << "{base}lager/data/" << true << "grunn_reg.tavlundpath(data): Lager mappen {base}lager/data/";
+    QTest::newRow("configured outside the base") << "data"
+                                                 << "{root}annet/data"
+                                                 << "{root}annet/data/" << false << "";
+    QTest::newRow("existing folder left alone") << "data"
+                                                << "{base}etc"
+                                                << "{base}etc/" << true << "";
+}
+
+void TestSettings::namedFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, configured);
+    QFETCH(QString, result);
+    QFETCH(bool, existsAfter);
+    QFETCH(QString, logged);
+    TestEnvironment env;
+    const auto expand = [&env](QString text) {
+        return text.replace(QStringLiteral("{base}"), env.appDataBase()).replace(QStringLiteral("{root}"), env.root());
+    };
+    LoggingEnabled = true;
+    OpenSettings();
+    if (!configured.isEmpty()) {
+        SelectSection(QStringLiteral("FOLDERS"));
+        WriteSettingString(name + QStringLiteral("_folder"), expand(configured));
+    }
+    SelectSection(QStringLiteral("ANNET"));
+
+    QCOMPARE(tavlundpath(name), expand(result));
+    QCOMPARE(QFileInfo(expand(result)).isDir(), existsAfter);
+    QCOMPARE(logMessages(), logged.isEmpty() ? QStringList() : QStringList{expand(logged)});
+    QCOMPARE(onDisk(SettingsFileName(), QStringLiteral("FOLDERS"), name + QStringLiteral("_folder")), expand(result));
+    QCOMPARE(CurrentSection(), QStringLiteral("ANNET"));
+}
+
+void TestSettings::resolveLogFolder_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("default") << ""
+                             << "{base}log/";
+    QTest::newRow("configured folder gone") << "{root}borte/log/"
+                                            << "{base}log/";
+    QTest::newRow("configured folder present") << "{root}work"
+                                               << "{root}work/";
+}
+
+void TestSettings::resolveLogFolder()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, result);
+    TestEnvironment env;
+    const auto expand = [&env](QString text) {
+        return text.replace(QStringLiteral("{base}"), env.appDataBase()).replace(QStringLiteral("{root}"), env.root());
+    };
+    OpenSettings();
+    if (!configured.isEmpty())
+        StoreFolder(QStringLiteral("log"), expand(configured));
+
+    QCOMPARE(ResolveLogFolder(), expand(result));
+    QVERIFY(QFileInfo(expand(result)).isDir());
+    QVERIFY(!QFileInfo::exists(env.root() + QStringLiteral("borte")));
+    QCOMPARE(onDisk(SettingsFileName(), QStringLiteral("FOLDERS"), QStringLiteral("log_folder")), expand(result));
+}
+
+void TestSettings::userNames_data()
+{
+    QTest::addColumn<QString>("override");
+    QTest::addColumn<int>("registry"); // 0 no key, 1 "Username" text, 2 key without "Username", 3 not text
+    QTest::addColumn<QString>("registryName");
+    QTest::addColumn<QString>("environmentName");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("logon");
+
+    QTest::newRow("--user wins") << "ola" << 1 << "per"
+                                 << "kari"
+                                 << "OLA"
+                                 << "per";
+    QTest::newRow("USERNAME without key") << "" << 0 << ""
+                                          << "kari"
+                                          << "KARI"
+                                          << "kari";
+    QTest::newRow("registry name") << "" << 1 << "Per"
+                                   << "kari"
+                                   << "PER"
+                                   << "Per";
+    QTest::newRow("registry name empty") << "" << 1 << ""
+                                         << "kari"
+                                         << "BRUKER"
+                                         << "";
+    QTest::newRow("key without value") << "" << 2 << ""
+                                       << "kari"
+                                       << "BRUKER"
+                                       << "";
+    QTest::newRow("value not text") << "" << 3 << ""
+                                    << "kari"
+                                    << "BRUKER"
+                                    << "";
+    QTest::newRow("nobody anywhere") << "" << 0 << ""
+                                     << ""
+                                     << "BRUKER"
+                                     << "";
+    QTest::newRow("Norwegian letters") << "" << 0 << ""
+                                       << "åse bjørn æsir"
+                                       << "ÅSE BJØRN ÆSIR"
+                                       << "åse bjørn æsir";
+    QTest::newRow("--user with Norwegian letters") << "øyvind" << 0 << ""
+                                                   << "kari"
+                                                   << "ØYVIND"
+                                                   << "kari";
+}
+
+void TestSettings::userNames()
+{
+    QFETCH(QString, override);
+    QFETCH(int, registry);
+    QFETCH(QString, registryName);
+    QFETCH(QString, environmentName);
+    QFETCH(QString, current);
+    QFETCH(QString, logon);
+
+    platform::MemoryRegistry memory;
+    TestEnvironment env;
+    const std::u16string key = u"Network\\Logon";
+    if (registry == 1)
+        memory.setText(platform::RegistryRoot::LocalMachine, key, u"Username", registryName.toStdU16String());
+    else if (registry == 2)
+        memory.addKey(platform::RegistryRoot::LocalMachine, key);
+    else if (registry == 3)
+        memory.setNotText(platform::RegistryRoot::LocalMachine, key, u"Username");
+    // The same key under the current user is not the one that counts.
+    memory.setText(platform::RegistryRoot::CurrentUser, key, u"Username", u"feil");
+    platform::setRegistryForTests(&memory);
+    qputenv("USERNAME", environmentName.toUtf8());
+    SetUserOverride(override);
+
+    QCOMPARE(CurrentUserName(), current);
+    QCOMPARE(LogonUserName(), logon);
+    OpenSettings();
+    QCOMPARE(UserSettingsFile(), env.appDataBase() + QStringLiteral("etc/") + current + QStringLiteral(".INI"));
+}
+
+void TestSettings::userNameFixedForRun()
+{
+    TestEnvironment env;
+    QCOMPARE(CurrentUserName(), QStringLiteral("TESTBRUKER"));
+    qputenv("USERNAME", "kari");
+    QCOMPARE(CurrentUserName(), QStringLiteral("TESTBRUKER"));
+    QCOMPARE(LogonUserName(), QStringLiteral("kari"));
+}
+
+void TestSettings::userNameUpperCasedByLocale()
+{
+    TestEnvironment env;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    SetUserOverride(QStringLiteral("kari"));
+    QCOMPARE(CurrentUserName(), QStringLiteral("KARİ"));
+}
+
+void TestSettings::flushFailureIsLoggedAndRunGoesOn()
+{
+    TestEnvironment env;
+    LoggingEnabled = true;
+    OpenSettings();
+    QVERIFY(QDir(SettingsFolder()).removeRecursively());
+
+    QVERIFY(!FlushSettings());
+    const QStringList messages = logMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("FEIL: ")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(SettingsFileName()), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(messages[0]));
+
+    // The document is intact and reaches the disk once the folder is back.
+    QVERIFY(QDir().mkpath(SettingsFolder()));
+    QVERIFY(FlushSettings());
+    QCOMPARE(onDisk(SettingsFileName(), QStringLiteral("INI_SELF"), QStringLiteral("CREATED_INIVERSION")),
+             QStringLiteral("5.36"));
+}
+
+void TestSettings::closeSettings_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("folderGone");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QStringList>("logged"); // "{file}" = the settings file
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("writable, verbose") << false << false << true << QStringList{"Oppdaterer {file}"} << true;
+    QTest::newRow("writable, quiet") << false << false << false << QStringList{} << true;
+    QTest::newRow("read-only, verbose") << true << false << true
+                                        << QStringList{"ADVARSEL: {file} er skrivebeskyttet og vil ikke bli lagret."}
+                                        << false;
+    QTest::newRow("read-only, quiet") << true << false << false << QStringList{} << false;
+    QTest::newRow("folder gone") << false << true << true
+                                 << QStringList{"INI-CRASH i GRUNN_REG.PAS: {file}", "Oppdaterer {file}"} << false;
+}
+
+void TestSettings::closeSettings()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, folderGone);
+    QFETCH(bool, verbose);
+    QFETCH(QStringList, logged);
+    QFETCH(bool, saved);
+    TestEnvironment env;
+    OpenSettings();
+    QVERIFY(FlushSettings());
+    const QString file = SettingsFileName();
+    WriteSettingString(QStringLiteral("Endret"), QStringLiteral("ja"));
+    LoggingEnabled = true;
+    VerboseEnabled = verbose;
+
+    std::unique_ptr<ReadOnlyFile> guard;
+    if (readOnly) {
+        guard = std::make_unique<ReadOnlyFile>(file);
+        if (!guard->holds())
+            QSKIP("this file system cannot make a file read-only for this user");
+    }
+    if (folderGone)
+        QVERIFY(QDir(SettingsFolder()).removeRecursively());
+
+    CloseSettings();
+    QVERIFY(SettingsDocument() == nullptr);
+    logged.replaceInStrings(QStringLiteral("{file}"), file);
+    QCOMPARE(logMessages(), logged);
+    QCOMPARE(onDisk(file, QStringLiteral("STANDARD"), QStringLiteral("Endret")),
+             saved ? QStringLiteral("ja") : QString());
+    if (readOnly)
+        QCOMPARE(WarningCount, verbose ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
