@@ -1,1 +1,126 @@
-int main() { return 0; }
+// Load and save times of the password list at 1,000, 100,000 and 1,000,000 lines, each beside a
+// floor measured on the same file in the same run: reading, decoding and splitting it (no
+// scrambling, no window), and encoding and writing it. Also the time until the main window is
+// shown with the largest list. Runs in a throw-away folder; prints figures only.
+#include "app/application.h"
+#include "app/mainform.h"
+#include "app/passwordlistfile.h"
+#include "app/passwordlistmodel.h"
+#include "env/eventlog.h"
+#include "env/settings.h"
+#include "env/startup.h"
+#include "env/textlines.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+QStringList makePasswords(int count)
+{
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzæøåABCDEFGHIJKLMNOPQRSTUVWXYZÆØÅ0123456789!#%&/()=?+-_.:,;");
+    QRandomGenerator random(4711);
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QString line;
+        const int length = 8 + static_cast<int>(random.bounded(9));
+        for (int j = 0; j < length; ++j)
+            line += alphabet.at(random.bounded(alphabet.size()));
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("APPDATA", QFile::encodeName(dir.path() + QStringLiteral("/appdata")));
+    QDir::setCurrent(dir.path());
+    KodeskrinApplication app(argc, argv);
+    LogModuleStart();
+    StartEnvironment({});
+    const QString path = PasswordListPath();
+
+    std::printf("%-10s %10s %10s %7s %10s %10s %7s %14s %7s\n", "lines", "load ms", "floor ms", "ratio", "save ms",
+                "floor ms", "ratio", "synced fl. ms", "ratio");
+    for (int count : {1000, 100000, 1000000}) {
+        const QStringList plain = makePasswords(count);
+        SavePasswordList(path, plain, std::nullopt);
+        const int runs = count >= 1000000 ? 3 : 5;
+
+        const double loadFloor = bestOf(runs, [&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QStringList lines = splitLines(decodeText(file.readAll(), nullptr));
+            if (lines.size() != count)
+                std::abort();
+        });
+
+        TMainForm form;
+        form.show();
+        QCoreApplication::processEvents();
+        const double load = bestOf(runs, [&] {
+            form.openfile();
+            QCoreApplication::processEvents();
+            if (form.passwords()->lineCount() != count)
+                std::abort();
+        });
+
+        TextFile stored;
+        readTextFile(path, stored);
+        const QString floorPath = path + QStringLiteral(".floor");
+        const double saveFloor = bestOf(runs, [&] {
+            QFile file(floorPath);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(encodeLines(stored.lines, TextEncoding::Utf16LE));
+        });
+        // The list is written durably (synced to disk before it replaces the old file); the same
+        // floor with the sync shows what that costs.
+        const double syncedFloor = bestOf(runs, [&] {
+            QFile file(floorPath);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(encodeLines(stored.lines, TextEncoding::Utf16LE));
+            file.flush();
+            ::fsync(file.handle());
+        });
+        const double save = bestOf(runs, [&] { form.savefile(); });
+        QFile::remove(floorPath);
+
+        std::printf("%-10d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %14.1f %7.2f\n", count, load, loadFloor,
+                    load / loadFloor, save, saveFloor, save / saveFloor, syncedFloor, save / syncedFloor);
+    }
+
+    // From creating the main window to its being on screen with the 1,000,000-line list loaded.
+    const double shown = bestOf(3, [] {
+        TMainForm form;
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form) || form.passwords()->lineCount() != 1000000)
+            std::abort();
+    });
+    std::printf("main window shown with 1000000 lines: %.1f ms\n", shown);
+    return 0;
+}

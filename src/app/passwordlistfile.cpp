@@ -4,20 +4,106 @@
 #include "env/errors.h"
 #include "env/settings.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 QString PasswordListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.txt"); }
+
+namespace {
+
+// Splits the file's text at CR LF, LF and CR and unscrambles each line as it is cut out, so that
+// every line costs one allocation however long the list is.
+QStringList splitAndUnscramble(QStringView text)
+{
+    QStringList lines;
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    const auto cut = [&](qsizetype start, qsizetype end) {
+        // The first and last code units are the markers; the rest is shifted down by position.
+        const qsizetype m = end - start - 2;
+        if (m <= 0) {
+            lines.append(QString());
+            return;
+        }
+        QString line(m, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(line.data());
+        const char16_t *in = data + start + 1;
+        for (qsizetype i = 0; i < m; ++i)
+            out[i] = static_cast<char16_t>(in[i] - (i + 1));
+        lines.append(std::move(line));
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        cut(start, i);
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        cut(start, size);
+    return lines;
+}
+
+// Number (1-based) of the first line whose stored form would hold a CR or LF, or 0.
+qsizetype firstLineWithBreakWhenStored(const QStringList &plainLines)
+{
+    for (qsizetype n = 0; n < plainLines.size(); ++n) {
+        const QString &line = plainLines.at(n);
+        const char16_t *in = reinterpret_cast<const char16_t *>(line.utf16());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const auto stored = static_cast<char16_t>(in[i] + (i + 1));
+            if (stored == u'\r' || stored == u'\n')
+                return n + 1;
+        }
+    }
+    return 0;
+}
+
+// The stored lines as UTF-16 with its mark, scrambled straight into the file's bytes.
+QByteArray encodeStoredUtf16(const QStringList &plainLines, bool bigEndian)
+{
+    qsizetype units = 1; // the mark
+    for (const QString &line : plainLines)
+        units += line.size() + 4; // "z", "2", CR, LF
+    QByteArray bytes(units * 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(bytes.data());
+    *out++ = u'\xFEFF';
+    for (const QString &line : plainLines) {
+        const char16_t *in = reinterpret_cast<const char16_t *>(line.utf16());
+        *out++ = u'z';
+        for (qsizetype i = 0; i < line.size(); ++i)
+            *out++ = static_cast<char16_t>(in[i] + (i + 1));
+        *out++ = u'2';
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    if (bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian)) {
+        char16_t *unit = reinterpret_cast<char16_t *>(bytes.data());
+        for (qsizetype i = 0; i < units; ++i)
+            unit[i] = static_cast<char16_t>((unit[i] << 8) | (unit[i] >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
 
 std::optional<PasswordListContent> LoadPasswordList(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    TextFile file;
-    if (const int error = readTextFile(path, file))
-        throw KodeskrinError(fileOpenErrorText(path, error));
-    for (QString &line : file.lines)
-        line = UnscrambleText(line);
-    return PasswordListContent{std::move(file.lines), file.encoding};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw KodeskrinError(fileOpenErrorText(path, errno ? errno : EIO));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw KodeskrinError(fileOpenErrorText(path, EIO));
+    TextEncoding encoding = TextEncoding::Utf8;
+    const QString text = decodeText(bytes, &encoding);
+    return PasswordListContent{splitAndUnscramble(text), encoding};
 }
 
 TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding)
@@ -31,19 +117,26 @@ TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::opti
 TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,
                               std::optional<TextEncoding> readEncoding)
 {
-    QStringList stored;
-    stored.reserve(plainLines.size());
-    for (qsizetype i = 0; i < plainLines.size(); ++i) {
-        QString line = ScrambleText(plainLines.at(i));
-        // A line break inside a stored line would split it on reading and shift every later number.
-        if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
-            throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
-                                                "inneholdt et linjeskift. Passordlisten er ikke lagret.")
-                                     .arg(i + 1));
-        stored.append(std::move(line));
+    // A line break inside a stored line would split it on reading and shift every later number.
+    if (const qsizetype number = firstLineWithBreakWhenStored(plainLines))
+        throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
+                                            "inneholdt et linjeskift. Passordlisten er ikke lagret.")
+                                 .arg(number));
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    QByteArray bytes;
+    if (readEncoding == TextEncoding::Utf8Bom) {
+        QStringList stored;
+        stored.reserve(plainLines.size());
+        for (const QString &line : plainLines)
+            stored.append(ScrambleText(line));
+        encoding = PasswordListWriteEncoding(stored, readEncoding);
+        bytes = encodeLines(stored, encoding);
+    } else {
+        if (readEncoding == TextEncoding::Utf16BE)
+            encoding = TextEncoding::Utf16BE;
+        bytes = encodeStoredUtf16(plainLines, encoding == TextEncoding::Utf16BE);
     }
-    const TextEncoding encoding = PasswordListWriteEncoding(stored, readEncoding);
-    if (const int error = writeTextFile(path, stored, encoding, FilePrivacy::OwnerOnly))
+    if (const int error = writeWholeFile(path, bytes, FilePrivacy::OwnerOnly))
         throw KodeskrinError(fileCreateErrorText(path, error));
     return encoding;
 }
