@@ -37,7 +37,8 @@ double bestOf(int runs, const std::function<void()> &work)
 
 QStringList makePasswords(int count)
 {
-    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzæøåABCDEFGHIJKLMNOPQRSTUVWXYZÆØÅ0123456789!#%&/()=?+-_.:,;");
+    const QString alphabet =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzæøåABCDEFGHIJKLMNOPQRSTUVWXYZÆØÅ0123456789!#%&/()=?+-_.:,;");
     QRandomGenerator random(4711);
     QStringList lines;
     lines.reserve(count);

@@ -5,8 +5,8 @@ set -euo pipefail
 program=$(realpath "$1")
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export HOME="$home" APPDATA="$home/appdata" TEMP="$home/temp" USERPROFILE="$home"
-mkdir -p "$home/work" "$home/temp"
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home/run" HOME="$home" APPDATA="$home/appdata" TEMP="$home/temp" USERPROFILE="$home"
+mkdir -p "$home/work" "$home/temp" "$home/run"; chmod 700 "$home/run"
 cd "$home/work"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

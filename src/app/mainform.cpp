@@ -139,7 +139,8 @@ void TMainForm::buildControls()
 void TMainForm::buildMenus()
 {
     const auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
 
     PopupMenu1 = new QMenu(this);

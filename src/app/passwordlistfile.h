@@ -13,8 +13,8 @@
 QString PasswordListPath();
 
 struct PasswordListContent {
-    QStringList lines;      // plain text
-    TextEncoding encoding;  // as read
+    QStringList lines;     // plain text
+    TextEncoding encoding; // as read
 };
 
 // Reads and unscrambles the file. No file: std::nullopt. Unreadable: throws KodeskrinError.

@@ -38,12 +38,12 @@ QString invalidIntegerText(const QString &text)
 
 QString fileCreateErrorText(const QString &path, int systemError)
 {
-    return QStringLiteral("Kan ikke opprette filen \"%1\". %2 (%3)").arg(path, systemErrorText(systemError),
-                                                                 QString::number(systemError));
+    return QStringLiteral("Kan ikke opprette filen \"%1\". %2 (%3)")
+        .arg(path, systemErrorText(systemError), QString::number(systemError));
 }
 
 QString fileOpenErrorText(const QString &path, int systemError)
 {
-    return QStringLiteral("Kan ikke åpne filen \"%1\". %2 (%3)").arg(path, systemErrorText(systemError),
-                                                                 QString::number(systemError));
+    return QStringLiteral("Kan ikke åpne filen \"%1\". %2 (%3)")
+        .arg(path, systemErrorText(systemError), QString::number(systemError));
 }

@@ -5,10 +5,7 @@
 namespace {
 
 // A blank is a space or a control character, as the settings files have always been trimmed.
-bool isBlank(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
+bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 
 QStringView trimBlanks(QStringView text)
 {
@@ -21,10 +18,7 @@ QStringView trimBlanks(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 int hexDigit(QChar c)
 {

@@ -43,7 +43,7 @@ public:
 
 private:
     struct Entry {
-        QString name;  // key, or the whole line when it has no "="
+        QString name; // key, or the whole line when it has no "="
         QString value;
         bool hasEquals = true;
     };

@@ -40,32 +40,17 @@ QString withTrailingSeparator(QString path)
     return path;
 }
 
-bool isFolder(const QString &path)
-{
-    return QFileInfo(path).isDir();
-}
+bool isFolder(const QString &path) { return QFileInfo(path).isDir(); }
 
 // The folder part of a file path, ending with a separator.
-QString folderOf(const QString &filePath)
-{
-    return withTrailingSeparator(QFileInfo(filePath).path());
-}
+QString folderOf(const QString &filePath) { return withTrailingSeparator(QFileInfo(filePath).path()); }
 
 // An absolute path with "." and ".." resolved; links are left as they are.
-QString expandedPath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString expandedPath(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-QString defaultSettingsFolder()
-{
-    return AppDataBase() + QStringLiteral("etc/");
-}
+QString defaultSettingsFolder() { return AppDataBase() + QStringLiteral("etc/"); }
 
-void openDocument(const QString &fileName)
-{
-    state().document = std::make_unique<IniDocument>(fileName);
-}
+void openDocument(const QString &fileName) { state().document = std::make_unique<IniDocument>(fileName); }
 
 // The five facts of the file's bookkeeping, under "CREATED_" or "MODIFIED_".
 void writeBookkeeping(const QString &prefix)
@@ -79,40 +64,16 @@ void writeBookkeeping(const QString &prefix)
 
 } // namespace
 
-QString SettingsFileName()
-{
-    return state().fileName;
-}
-QString SettingsFolder()
-{
-    return state().folder;
-}
-QString CurrentSection()
-{
-    return state().section;
-}
-void SetUserOverride(const QString &name)
-{
-    state().userOverride = name;
-}
-QString UserOverride()
-{
-    return state().userOverride;
-}
-IniDocument *SettingsDocument()
-{
-    return state().document.get();
-}
+QString SettingsFileName() { return state().fileName; }
+QString SettingsFolder() { return state().folder; }
+QString CurrentSection() { return state().section; }
+void SetUserOverride(const QString &name) { state().userOverride = name; }
+QString UserOverride() { return state().userOverride; }
+IniDocument *SettingsDocument() { return state().document.get(); }
 
-QString AppDataBase()
-{
-    return EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/");
-}
+QString AppDataBase() { return EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/"); }
 
-QString UserSettingsFile()
-{
-    return SettingsFolder() + CurrentUserName() + QStringLiteral(".INI");
-}
+QString UserSettingsFile() { return SettingsFolder() + CurrentUserName() + QStringLiteral(".INI"); }
 
 QString NativeFolderPath(const QString &path)
 {
@@ -149,15 +110,9 @@ void OpenSettings()
     StoreFolder(QStringLiteral("etc"), s.folder);
 }
 
-void SelectSection(const QString &name)
-{
-    state().section = name;
-}
+void SelectSection(const QString &name) { state().section = name; }
 
-void SelectStandardSection()
-{
-    state().section = standardSection;
-}
+void SelectStandardSection() { state().section = standardSection; }
 
 QString ReadSettingString(const QString &key)
 {
@@ -183,10 +138,7 @@ void WriteSettingString(const QString &key, const QString &text)
         document->setValue(state().section, key, text);
 }
 
-void WriteSettingInteger(const QString &key, qint32 value)
-{
-    WriteSettingString(key, QString::number(value));
-}
+void WriteSettingInteger(const QString &key, qint32 value) { WriteSettingString(key, QString::number(value)); }
 
 void WriteSettingBool(const QString &key, bool value)
 {
@@ -321,7 +273,4 @@ void SwitchBackToMainSettings()
     openDocument(state().fileName);
 }
 
-void ResetSettingsModule()
-{
-    state() = SettingsState();
-}
+void ResetSettingsModule() { state() = SettingsState(); }

@@ -11,8 +11,8 @@
 class IniDocument;
 
 // Process-wide state.
-QString SettingsFileName();  // full path of the settings file ("tavlund.ini" before OpenSettings)
-QString SettingsFolder();    // folder of the settings file, ending with a separator
+QString SettingsFileName(); // full path of the settings file ("tavlund.ini" before OpenSettings)
+QString SettingsFolder();   // folder of the settings file, ending with a separator
 QString CurrentSection();
 void SetUserOverride(const QString &name); // the "--user" switch; before OpenSettings
 QString UserOverride();

@@ -1,10 +1,10 @@
 #include "env/shellopen.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QCursor>
 #include <QUrl>
 
 namespace {

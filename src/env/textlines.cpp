@@ -69,8 +69,7 @@ QString joinLines(const QStringList &lines)
 
 bool hasByteOrderMark(TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8Bom || encoding == TextEncoding::Utf16LE ||
-           encoding == TextEncoding::Utf16BE;
+    return encoding == TextEncoding::Utf8Bom || encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
 }
 
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
@@ -180,10 +179,9 @@ int readTextFile(const QString &path, TextFile &file)
 
 int writeWholeFile(const QString &path, const QByteArray &bytes, FilePrivacy privacy)
 {
-    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
-                                         static_cast<size_t>(bytes.size()),
-                                         privacy == FilePrivacy::OwnerOnly ? platform::FileAccess::OwnerOnly
-                                                                           : platform::FileAccess::Shared);
+    return platform::writeFileAtomically(
+        QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()),
+        privacy == FilePrivacy::OwnerOnly ? platform::FileAccess::OwnerOnly : platform::FileAccess::Shared);
 }
 
 int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding, FilePrivacy privacy)

@@ -8,10 +8,7 @@
 
 namespace {
 
-QString placementSection(const QString &name)
-{
-    return QStringLiteral("VINDU-") + name;
-}
+QString placementSection(const QString &name) { return QStringLiteral("VINDU-") + name; }
 
 QSize primaryScreenSize()
 {

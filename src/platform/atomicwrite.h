@@ -12,5 +12,4 @@ enum class FileAccess { Shared, OwnerOnly };
 // Returns 0 on success, else the system's error number; the old file is then untouched.
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access);
 
-
 } // namespace platform

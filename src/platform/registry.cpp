@@ -9,10 +9,7 @@ namespace {
 class PortableRegistry : public RegistryReader {
 public:
     bool keyExists(RegistryRoot, const std::u16string &) const override { return false; }
-    RegistryValue readValue(RegistryRoot, const std::u16string &, const std::u16string &) const override
-    {
-        return {};
-    }
+    RegistryValue readValue(RegistryRoot, const std::u16string &, const std::u16string &) const override { return {}; }
     std::vector<std::u16string> subKeyNames(RegistryRoot, const std::u16string &) const override { return {}; }
 };
 
@@ -76,8 +73,7 @@ bool MemoryRegistry::keyExists(RegistryRoot root, const std::u16string &path) co
     return m_keys.count({static_cast<int>(root), fold(path)}) > 0;
 }
 
-RegistryValue MemoryRegistry::readValue(RegistryRoot root, const std::u16string &path,
-                                        const std::u16string &name) const
+RegistryValue MemoryRegistry::readValue(RegistryRoot root, const std::u16string &path, const std::u16string &name) const
 {
     const auto key = m_keys.find({static_cast<int>(root), fold(path)});
     if (key == m_keys.end())

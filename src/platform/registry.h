@@ -40,8 +40,7 @@ public:
     void setNotText(RegistryRoot root, const std::u16string &path, const std::u16string &name);
 
     bool keyExists(RegistryRoot root, const std::u16string &path) const override;
-    RegistryValue readValue(RegistryRoot root, const std::u16string &path,
-                            const std::u16string &name) const override;
+    RegistryValue readValue(RegistryRoot root, const std::u16string &path, const std::u16string &name) const override;
     std::vector<std::u16string> subKeyNames(RegistryRoot root, const std::u16string &path) const override;
 
 private:

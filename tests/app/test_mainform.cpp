@@ -105,11 +105,12 @@ void TestMainForm::controlsMenusAndHints()
         for (QAction *item : menu->menu()->actions())
             menus << QStringLiteral("  ") + item->text() + QStringLiteral(" ") + item->shortcut().toString();
     }
-    QCOMPARE(menus, (QStringList{QStringLiteral("&Fil"), QStringLiteral("  Åpne Ctrl+O"), QStringLiteral("  Lagre Ctrl+S"),
-                                 QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
-                                 QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "),
-                                 QStringLiteral("Hjelp"), QStringLiteral("  Fonetisk alfabet Ctrl+F1"),
-                                 QStringLiteral("  Systeminformasjon F1")}));
+    QCOMPARE(
+        menus,
+        (QStringList{QStringLiteral("&Fil"), QStringLiteral("  Åpne Ctrl+O"), QStringLiteral("  Lagre Ctrl+S"),
+                     QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
+                     QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("Hjelp"),
+                     QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())
         popup << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -204,7 +205,10 @@ void TestMainForm::firstRunCreatesFileOnClose()
     m_form->passwords()->appendLines({QStringLiteral("abc"), QString()});
     QVERIFY(m_form->close());
     const QByteArray bytes = readBytes(listPath());
-    QCOMPARE(bytes, QByteArray("\xFF\xFE") + QByteArray("z\0b\0d\0f\0" "2\0\r\0\n\0z\0" "2\0\r\0\n\0", 22));
+    QCOMPARE(bytes, QByteArray("\xFF\xFE") + QByteArray("z\0b\0d\0f\0"
+                                                        "2\0\r\0\n\0z\0"
+                                                        "2\0\r\0\n\0",
+                                                        22));
 }
 
 void TestMainForm::unwritableFileKeepsWindowOpen()

@@ -53,15 +53,16 @@ void TestPasswordListFile::readAndWriteBack_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("expectedWritten");
     const QString crlf = QStringLiteral("zbdf2\r\nz2\r\n") + stored + QStringLiteral("\r\n");
-    QTest::addRow("utf-8 with mark, CR LF") << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8()
-                                            << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
+    QTest::addRow("utf-8 with mark, CR LF")
+        << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8() << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
     QTest::addRow("utf-8 with mark, LF, no end on last")
         << QByteArray("\xEF\xBB\xBF") + (QStringLiteral("zbdf2\nz2\n") + stored).toUtf8()
         << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
     QTest::addRow("utf-16 LE, lone CR") << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\rz2\r") + stored)
                                         << QByteArray("\xFF\xFE") + utf16le(crlf);
-    QTest::addRow("utf-16 BE, mixed ends") << QByteArray("\xFE\xFF") + utf16be(QStringLiteral("zbdf2\r\nz2\n") + stored + "\r")
-                                           << QByteArray("\xFE\xFF") + utf16be(crlf);
+    QTest::addRow("utf-16 BE, mixed ends")
+        << QByteArray("\xFE\xFF") + utf16be(QStringLiteral("zbdf2\r\nz2\n") + stored + "\r")
+        << QByteArray("\xFE\xFF") + utf16be(crlf);
     // Without a mark the file is read as it comes and written as UTF-16 LE, which keeps every unit.
     QTest::addRow("no mark, utf-8") << crlf.toUtf8() << QByteArray("\xFF\xFE") + utf16le(crlf);
 }
@@ -120,12 +121,14 @@ void TestPasswordListFile::lineBreakInStoredFormIsRefused()
     const QByteArray before = readBytes(listPath());
     try {
         // A tab at position 1 is stored as LF; CR - 2 at position 2 is stored as CR.
-        SavePasswordList(listPath(), {QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("\tpw")}, std::nullopt);
+        SavePasswordList(listPath(), {QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("\tpw")},
+                         std::nullopt);
         QFAIL("a line break in a stored line was written");
     } catch (const KodeskrinError &error) {
         QVERIFY2(error.text().contains(QStringLiteral("Passord nr. 3")), qPrintable(error.text()));
     }
-    QVERIFY_THROWS_EXCEPTION(KodeskrinError, SavePasswordList(listPath(), {QString(u'\x0B') + QChar(0x0B)}, std::nullopt));
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError,
+                             SavePasswordList(listPath(), {QString(u'\x0B') + QChar(0x0B)}, std::nullopt));
     QCOMPARE(readBytes(listPath()), before);
 }
 

@@ -21,9 +21,11 @@ void TestScrambler::scramble_data()
     QTest::addRow("empty") << QString() << QStringLiteral("z2");
     QTest::addRow("norwegian letters") << QStringLiteral("æøå") << QStringView(u"z\u00E7\u00FA\u00E82").toString();
     // The largest code unit at position 1 wraps to 0 and must come back unchanged.
-    QTest::addRow("wrap to zero") << QString(QChar(0xFFFF)) << QStringView(u"z").toString() + QChar(0) + QStringView(u"2").toString();
-    QTest::addRow("wrap at position 3") << QStringView(u"\uFFFE\uFFFE\uFFFE").toString() << QStringView(u"z\uFFFF").toString() + QChar(0) +
-                                                                                QChar(1) + QStringView(u"2").toString();
+    QTest::addRow("wrap to zero") << QString(QChar(0xFFFF))
+                                  << QStringView(u"z").toString() + QChar(0) + QStringView(u"2").toString();
+    QTest::addRow("wrap at position 3") << QStringView(u"\uFFFE\uFFFE\uFFFE").toString()
+                                        << QStringView(u"z\uFFFF").toString() + QChar(0) + QChar(1) +
+                                               QStringView(u"2").toString();
     QTest::addRow("tab at position 1 becomes LF") << QStringLiteral("\tx") << QStringLiteral("z\nz2");
 }
 

@@ -1,4 +1,5 @@
 // The settings file, the named folders and the user's names.
+#include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QtTest>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -421,11 +421,9 @@ void TestSettings::flushFailureIsLoggedAndRunGoesOn()
     QVERIFY(QDir(SettingsFolder()).removeRecursively());
 
     QVERIFY(!FlushSettings());
-    const QStringList messages = logMessages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].startsWith(QStringLiteral("FEIL: ")), qPrintable(messages[0]));
-    QVERIFY2(messages[0].contains(SettingsFileName()), qPrintable(messages[0]));
-    QVERIFY2(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(messages[0]));
+    // The platform's text for a file that cannot be made: the file and the system's reason.
+    QCOMPARE(logMessages(), QStringList{QStringLiteral("FEIL: ") + fileCreateErrorText(SettingsFileName(), ENOENT)});
+    QCOMPARE(ErrorCount, 1);
 
     // The document is intact and reaches the disk once the folder is back.
     QVERIFY(QDir().mkpath(SettingsFolder()));

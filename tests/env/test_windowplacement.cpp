@@ -20,10 +20,7 @@ mode_t fileMode(const QString &path)
     return info.st_mode & 07777;
 }
 
-QSize screenSize()
-{
-    return QGuiApplication::primaryScreen()->geometry().size();
-}
+QSize screenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
 } // namespace
 
