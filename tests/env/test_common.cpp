@@ -1,8 +1,11 @@
 #include "env/common.h"
 #include "env/errors.h"
+#include "env/shellopen.h"
 #include "testsupport/testenv.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -45,6 +48,7 @@ private slots:
     void strToInt();
     void environmentValue_data();
     void environmentValue();
+    void openWithShellCutsTextsUnderBusyCursor();
 };
 
 void TestCommon::replaceExtension_data()
@@ -143,5 +147,23 @@ void TestCommon::environmentValue()
     QCOMPARE(EnvironmentValue(QStringLiteral("USERNAME")), QStringLiteral("testbruker"));
 }
 
-QTEST_GUILESS_MAIN(TestCommon)
+void TestCommon::openWithShellCutsTextsUnderBusyCursor()
+{
+    TestEnvironment env;
+    Qt::CursorShape shapeDuringCall = Qt::ArrowCursor;
+    SetShellOpenHandler([&](const QString &file, const QString &parameters, const QString &folder) {
+        env.shellOpens.append({file, parameters, folder});
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            shapeDuringCall = cursor->shape();
+    });
+    OpenWithShell(QString(300, QLatin1Char('f')), QString(256, QLatin1Char('p')), QStringLiteral("/mappe"));
+    QCOMPARE(env.shellOpens.size(), 1);
+    QCOMPARE(env.shellOpens.first().file, QString(255, QLatin1Char('f')));
+    QCOMPARE(env.shellOpens.first().parameters, QString(255, QLatin1Char('p')));
+    QCOMPARE(env.shellOpens.first().folder, QStringLiteral("/mappe"));
+    QCOMPARE(shapeDuringCall, Qt::WaitCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(TestCommon)
 #include "test_common.moc"
