@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <functional>
 
 namespace {
 
@@ -68,4 +71,13 @@ QIcon textWindowIcon()
         for (int y = 6; y <= 12; y += 2)
             p.drawLine(3, y, 12, y);
     });
+}
+
+QPushButton *makeDialogButton(QWidget *parent, const QRect &place, const QString &caption, int standardPixmap)
+{
+    auto *button = new QPushButton(parent);
+    button->setGeometry(place);
+    button->setText(caption);
+    button->setIcon(parent->style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap)));
+    return button;
 }

@@ -1,7 +1,12 @@
 #include "app/mainform.h"
 
 #include "app/application.h"
+#include "app/fonoform.h"
+#include "app/hjelpform.h"
 #include "app/icons.h"
+#include "app/nyttpassordform.h"
+#include "app/reserverform.h"
+#include "app/slettpassordform.h"
 #include "app/passordstate.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
@@ -246,6 +251,8 @@ void TMainForm::Nyttpassord1Click()
 {
     PassordModus = 0;
     PassordNr = m_passwords->lineCount() + 1;
+    if (NyttPassordForm)
+        NyttPassordForm->exec();
 }
 
 void TMainForm::Vis1Click()
@@ -255,21 +262,33 @@ void TMainForm::Vis1Click()
         return;
     PassordModus = 1;
     PassordNr = selectedIndex() + 1;
+    if (NyttPassordForm)
+        NyttPassordForm->exec();
 }
 
 void TMainForm::Visfonetisk1Click()
 {
-    if (selectedIndex() < 0)
+    if (selectedIndex() < 0 || !FonoForm)
         return;
+    FonoForm->FonoTekst = m_passwords->line(selectedIndex());
+    FonoForm->exec();
 }
 
 void TMainForm::SpeedButton2Click()
 {
-    if (selectedIndex() < 0)
-        return;
+    if (selectedIndex() >= 0 && SlettPassordForm)
+        SlettPassordForm->exec();
 }
 
-void TMainForm::SpeedButton3Click() {}
+void TMainForm::SpeedButton3Click()
+{
+    if (!HjelpForm)
+        return;
+    // Just left of the main window; the card keeps the height the system gave it. Shown first, so
+    // that its frame is known when it is placed.
+    HjelpForm->show();
+    HjelpForm->move(frameGeometry().left() - HjelpForm->frameGeometry().width(), HjelpForm->frameGeometry().top());
+}
 
 void TMainForm::SpeedButton5Click()
 {
@@ -277,7 +296,11 @@ void TMainForm::SpeedButton5Click()
     openfile();
 }
 
-void TMainForm::SpeedButton6Click() {}
+void TMainForm::SpeedButton6Click()
+{
+    if (ReserverForm)
+        ReserverForm->exec();
+}
 
 void TMainForm::SpeedButton8Click()
 {

@@ -12,6 +12,11 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QToolButton;
+class TFonoForm;
+class THjelpForm;
+class TNyttPassordForm;
+class TReserverForm;
+class TSlettPassordForm;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -42,6 +47,13 @@ public:
     QAction *Visloggfil1 = nullptr;
     QAction *Visdetfonetiskealfabetet1 = nullptr;
     QAction *Systeminformasjon1 = nullptr;
+
+    // The dialogs the main window opens; created by the program after the main window.
+    THjelpForm *HjelpForm = nullptr;
+    TNyttPassordForm *NyttPassordForm = nullptr;
+    TSlettPassordForm *SlettPassordForm = nullptr;
+    TReserverForm *ReserverForm = nullptr;
+    TFonoForm *FonoForm = nullptr;
 
     // The list: line n is password number n. Dialogs read and change it here.
     PasswordListModel *passwords() const { return m_passwords; }

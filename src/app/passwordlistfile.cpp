@@ -51,15 +51,9 @@ QStringList splitAndUnscramble(QStringView text)
 // Number (1-based) of the first line whose stored form would hold a CR or LF, or 0.
 qsizetype firstLineWithBreakWhenStored(const QStringList &plainLines)
 {
-    for (qsizetype n = 0; n < plainLines.size(); ++n) {
-        const QString &line = plainLines.at(n);
-        const char16_t *in = reinterpret_cast<const char16_t *>(line.utf16());
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const auto stored = static_cast<char16_t>(in[i] + (i + 1));
-            if (stored == u'\r' || stored == u'\n')
-                return n + 1;
-        }
-    }
+    for (qsizetype n = 0; n < plainLines.size(); ++n)
+        if (FirstPositionStoredAsLineBreak(plainLines.at(n)) >= 0)
+            return n + 1;
     return 0;
 }
 

@@ -1,12 +1,28 @@
 #include "app/program.h"
 
 #include "app/application.h"
+#include "app/fonoform.h"
+#include "app/hjelpform.h"
 #include "app/mainform.h"
+#include "app/nyttpassordform.h"
+#include "app/reserverform.h"
+#include "app/slettpassordform.h"
 #include "env/eventlog.h"
 #include "env/startup.h"
 
 #include <QApplication>
 #include <memory>
+
+std::unique_ptr<TMainForm> CreateProgramWindows()
+{
+    auto mainForm = std::make_unique<TMainForm>();
+    mainForm->HjelpForm = new THjelpForm(mainForm.get());
+    mainForm->NyttPassordForm = new TNyttPassordForm(mainForm.get());
+    mainForm->SlettPassordForm = new TSlettPassordForm(mainForm.get());
+    mainForm->ReserverForm = new TReserverForm(mainForm.get());
+    mainForm->FonoForm = new TFonoForm(mainForm.get());
+    return mainForm;
+}
 
 int RunKodeskrin(const QStringList &arguments, const std::function<void(TMainForm &)> &started)
 {
@@ -16,8 +32,7 @@ int RunKodeskrin(const QStringList &arguments, const std::function<void(TMainFor
 
     int result = 0;
     {
-        // Created once each, hidden; the first is the main window.
-        auto mainForm = std::make_unique<TMainForm>();
+        std::unique_ptr<TMainForm> mainForm = CreateProgramWindows();
         QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         mainForm->show();
         if (started)

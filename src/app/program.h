@@ -4,6 +4,12 @@
 
 class TMainForm;
 
+#include <memory>
+
+// Creates the program's windows once each, hidden, main window first; the main window owns the
+// others.
+std::unique_ptr<TMainForm> CreateProgramWindows();
+
 // The whole run after the application object exists: the log and the environment start, the
 // windows are created hidden, the message loop runs until the main window closes, then the
 // windows go and the environment and the log stop, in that order. `arguments` is the command

@@ -25,3 +25,22 @@ QString UnscrambleText(const QString &stored)
         out[i] = static_cast<char16_t>(in[i] - (i + 1));
     return plain;
 }
+
+qsizetype FirstPositionStoredAsLineBreak(const QString &plain)
+{
+    const char16_t *in = reinterpret_cast<const char16_t *>(plain.utf16());
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const auto stored = static_cast<char16_t>(in[i] + (i + 1));
+        if (stored == u'\r' || stored == u'\n')
+            return i;
+    }
+    return -1;
+}
+
+QString UnstorableCharacterText(const QString &plain, qsizetype index)
+{
+    const QChar c = plain.at(index);
+    const QString shown = c.isPrint() ? QStringLiteral("«%1» ").arg(c) : QString();
+    return QStringLiteral("Tegnet %1(kode %2) på plass %3 kan ikke lagres i passordlisten.")
+        .arg(shown, QString::number(c.unicode()), QString::number(index + 1));
+}

@@ -274,6 +274,8 @@ void TestMainForm::wholeRunStoresPlacementListAndLog()
                "[STANDARD]\r\nLogToFile=1\r\n[FOLDERS]\r\ndata_folder=" +
                    QFile::encodeName(m_env->root() + QStringLiteral("liste")) + "\r\n");
     QDir().mkpath(m_env->root() + QStringLiteral("liste"));
+    // Not a first run: the folder tree exists, so the configured data folder stands.
+    QDir().mkpath(m_env->appDataBase() + QStringLiteral("data"));
     SavePasswordList(m_env->root() + QStringLiteral("liste/passordliste.txt"), fiveLines(), std::nullopt);
 
     // Should the window fail to close, the loop still ends and the checks below say so.

@@ -1,0 +1,139 @@
+#include "app/nyttpassordform.h"
+
+#include "app/application.h"
+#include "app/icons.h"
+#include "app/mainform.h"
+#include "app/passordstate.h"
+#include "app/passwordlistmodel.h"
+#include "app/passwordlog.h"
+#include "app/scrambler.h"
+#include "app/strength.h"
+#include "env/eventlog.h"
+#include "env/messages.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+QCheckBox *markBox(QWidget *parent, const QRect &place, const QString &caption)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(place);
+    box->setEnabled(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+} // namespace
+
+TNyttPassordForm::TNyttPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
+{
+    setObjectName(QStringLiteral("NyttPassordForm"));
+    setWindowTitle(QStringLiteral("Passord"));
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setFixedSize(356, 139);
+
+    Label1 = new QLabel(QStringLiteral("Passord nr: "), this);
+    Label1->setGeometry(16, 16, 56, 13);
+    PassordNrLabel = new QLabel(QStringLiteral("1001"), this);
+    PassordNrLabel->setGeometry(72, 16, 29, 13);
+    QFont bold = PassordNrLabel->font();
+    bold.setBold(true);
+    PassordNrLabel->setFont(bold);
+
+    PassordEdit = new QLineEdit(this);
+    PassordEdit->setGeometry(16, 32, 217, 22);
+    QFont editFont(QStringLiteral("Verdana"));
+    editFont.setPixelSize(12);
+    PassordEdit->setFont(editFont);
+
+    CheckBox1 = markBox(this, {248, 16, 97, 17}, QStringLiteral("små bokstaver"));
+    CheckBox2 = markBox(this, {248, 40, 97, 17}, QStringLiteral("store bokstaver"));
+    CheckBox3 = markBox(this, {248, 64, 97, 17}, QStringLiteral("spesialtegn"));
+    CheckBox4 = markBox(this, {248, 88, 97, 17}, QStringLiteral("tall"));
+    CheckBox5 = markBox(this, {248, 112, 81, 17}, QStringLiteral(">= 8 tegn"));
+
+    BitBtn1 = makeDialogButton(this, {24, 72, 105, 25}, QStringLiteral("Lagre og lukk"), QStyle::SP_DialogOkButton);
+    BitBtn1->setDefault(true);
+    BitBtn2 = makeDialogButton(this, {144, 72, 75, 25}, QStringLiteral("&Avbryt"), QStyle::SP_DialogCancelButton);
+    setTabOrder(PassordEdit, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    connect(PassordEdit, &QLineEdit::textChanged, this, [this] { PassordEditChange(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        bool stored = true;
+        RunHandler([&] { stored = BitBtn1Click(); });
+        if (stored)
+            accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TNyttPassordForm::showEvent(QShowEvent *event)
+{
+    // Centred on the main window at every opening.
+    const QRect owner = m_mainForm->frameGeometry();
+    move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    QDialog::showEvent(event);
+    RunHandler([this] { FormShow(); });
+}
+
+void TNyttPassordForm::FormShow()
+{
+    PassordEdit->setFocus();
+    if (PassordModus == 0) {
+        PassordEdit->clear();
+    } else if (PassordModus == 1) {
+        PassordEdit->setText(m_mainForm->passwords()->line(m_mainForm->selectedIndex()));
+        PassordEdit->selectAll();
+    }
+    PassordNrLabel->setText(QString::number(PassordNr));
+    SisteTekst = PassordEdit->text();
+}
+
+void TNyttPassordForm::PassordEditChange() { SjekkPassord(); }
+
+void TNyttPassordForm::SjekkPassord()
+{
+    const PasswordStrength strength = CheckPasswordStrength(PassordEdit->text());
+    CheckBox1->setChecked(strength.lowerCase);
+    CheckBox2->setChecked(strength.upperCase);
+    CheckBox3->setChecked(strength.special);
+    CheckBox4->setChecked(strength.digit);
+    CheckBox5->setChecked(strength.length);
+}
+
+bool TNyttPassordForm::BitBtn1Click()
+{
+    const QString text = PassordEdit->text();
+    // A character stored as a line break would split the line in the list file.
+    if (const qsizetype bad = FirstPositionStoredAsLineBreak(text); bad >= 0) {
+        ShowErrorBox(UnstorableCharacterText(text, bad));
+        return false;
+    }
+    PasswordListModel *list = m_mainForm->passwords();
+    if (PassordModus == 0) {
+        list->appendLines({text});
+        m_mainForm->selectLine(list->lineCount() - 1);
+    } else if (PassordModus == 1) {
+        // A change needs a line to change.
+        if (m_mainForm->selectedIndex() < 0)
+            return true;
+        list->setLine(m_mainForm->selectedIndex(), text);
+    }
+    if (text != SisteTekst)
+        LoggPassord(SisteTekst, text, m_mainForm->selectedIndex() + 1);
+    return true;
+}
+
+void TNyttPassordForm::LoggPassord(const QString &, const QString &, int nr)
+{
+    // Neither text is logged; they only tell that something changed.
+    WriteLogLine(PasswordChangeLogText(PassordModus, nr));
+}

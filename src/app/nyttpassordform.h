@@ -1,0 +1,43 @@
+#pragma once
+// The entry dialog: a new password for the end of the list, or a new text for the selected one.
+// Five marks show at every keystroke which strength rules the text meets.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TMainForm;
+
+class TNyttPassordForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNyttPassordForm(TMainForm *mainForm);
+
+    QLabel *Label1 = nullptr;
+    QLabel *PassordNrLabel = nullptr;
+    QLineEdit *PassordEdit = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // lower case
+    QCheckBox *CheckBox2 = nullptr; // upper case
+    QCheckBox *CheckBox3 = nullptr; // special characters
+    QCheckBox *CheckBox4 = nullptr; // digits
+    QCheckBox *CheckBox5 = nullptr; // 8 characters or more
+    QPushButton *BitBtn1 = nullptr; // "Lagre og lukk"
+    QPushButton *BitBtn2 = nullptr; // "&Avbryt"
+
+    // The edit box's text as the dialog was last shown.
+    QString SisteTekst;
+
+    void FormShow();
+    void PassordEditChange();
+    void SjekkPassord();
+    // False when the text cannot be stored; the dialog then stays open.
+    bool BitBtn1Click();
+    void LoggPassord(const QString &siste, const QString &nytt, int nr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TMainForm *m_mainForm;
+};

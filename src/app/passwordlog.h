@@ -1,0 +1,16 @@
+#pragma once
+// What the log records of passwords: who created, changed or deleted which number. The text of
+// a password never reaches the log.
+#include <QString>
+
+// The logon name, "@" and the user's domain.
+QString PasswordLogUser();
+// "Nytt passord [N]: opprettet av user@domain" for a new password (modus 0), otherwise
+// "Passord [N]endret av user@domain".
+QString PasswordChangeLogText(int modus, int number);
+// The deletion line: time stamp + " PASSORD [N]: SLETTET AV user@domain".
+QString PasswordDeletionLogLine(int number);
+// Appends the deletion line to the log file, in the file's own encoding, and keeps it in the
+// in-memory log too, so that rewriting the file from memory does not drop it. It is recorded
+// whether or not logging is switched on. Throws KodeskrinError when the file cannot be written.
+void AppendPasswordDeletionLine(int number);

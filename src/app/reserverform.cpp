@@ -1,0 +1,78 @@
+#include "app/reserverform.h"
+
+#include "app/application.h"
+#include "app/icons.h"
+#include "app/mainform.h"
+#include "app/passwordlistmodel.h"
+#include "app/scrambler.h"
+#include "env/common.h"
+#include "env/messages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+TReserverForm::TReserverForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
+{
+    setObjectName(QStringLiteral("ReserverForm"));
+    setWindowTitle(QStringLiteral("Reserver passord"));
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setFixedSize(300, 166);
+
+    Label1 = new QLabel(QStringLiteral("Antall reserverte passord i listen: "), this);
+    Label1->setGeometry(16, 27, 154, 13);
+    Label2 = new QLabel(QStringLiteral("Tekst som settes inn i listen:"), this);
+    Label2->setGeometry(16, 75, 132, 13);
+    ResAntEdit = new QLineEdit(this);
+    ResAntEdit->setGeometry(176, 24, 97, 21);
+    ResEdit = new QLineEdit(QStringLiteral("-- reservert"), this);
+    ResEdit->setGeometry(176, 72, 97, 21);
+    BitBtn1 = makeDialogButton(this, {64, 120, 75, 25}, QStringLiteral("&Sett inn"), QStyle::SP_DialogOkButton);
+    BitBtn1->setDefault(true);
+    BitBtn2 = makeDialogButton(this, {160, 120, 75, 25}, QStringLiteral("&Avbryt"), QStyle::SP_DialogCancelButton);
+    setTabOrder(ResAntEdit, ResEdit);
+    setTabOrder(ResEdit, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        bool done = true;
+        RunHandler([&] { done = BitBtn1Click(); });
+        if (done)
+            accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TReserverForm::showEvent(QShowEvent *event)
+{
+    move(381, 263);
+    QDialog::showEvent(event);
+    ResAntEdit->setFocus();
+}
+
+bool TReserverForm::BitBtn1Click()
+{
+    const qint32 count = StrToInt(ResAntEdit->text());
+    if (count == 0)
+        return true;
+    if (count < 0 || count > MaximumCount) {
+        ShowErrorBox(QStringLiteral("Antall reserverte passord må være et tall fra 0 til %1. Ingen passord er "
+                                    "reservert.")
+                         .arg(MaximumCount));
+        return true;
+    }
+    const QString placeholder = ResEdit->text();
+    // A character stored as a line break would split every placeholder line in the list file.
+    if (const qsizetype bad = FirstPositionStoredAsLineBreak(placeholder); bad >= 0) {
+        ShowErrorBox(UnstorableCharacterText(placeholder, bad));
+        return false;
+    }
+    PasswordListModel *list = m_mainForm->passwords();
+    list->appendLines(QStringList(count, placeholder));
+    m_mainForm->selectLine(list->lineCount() - count);
+    m_mainForm->PassordListeClick();
+    return true;
+}

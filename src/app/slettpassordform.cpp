@@ -1,0 +1,79 @@
+#include "app/slettpassordform.h"
+
+#include "app/application.h"
+#include "app/icons.h"
+#include "app/mainform.h"
+#include "app/passwordlistmodel.h"
+#include "app/passwordlog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+TSlettPassordForm::TSlettPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
+{
+    setObjectName(QStringLiteral("SlettPassordForm"));
+    setWindowTitle(QStringLiteral("Slette passord"));
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setFixedSize(363, 148);
+
+    Label1 = new QLabel(QStringLiteral("Vil du virkelig slette passord nr.: 233 ?"), this);
+    Label1->setGeometry(32, 32, 306, 20);
+    QFont labelFont = Label1->font();
+    labelFont.setBold(true);
+    labelFont.setPixelSize(16);
+    Label1->setFont(labelFont);
+
+    BitBtn1 = makeDialogButton(this, {88, 72, 75, 25}, QStringLiteral("Ja"), QStyle::SP_DialogYesButton);
+    BitBtn1->setDefault(true);
+    BitBtn1->setEnabled(false);
+    BitBtn2 = makeDialogButton(this, {192, 72, 75, 25}, QStringLiteral("&Nei"), QStyle::SP_DialogNoButton);
+    CheckBox1 = new QCheckBox(QStringLiteral("Jeg bekrefter  at jeg vil slette passordet"), this);
+    CheckBox1->setGeometry(72, 112, 209, 17);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, CheckBox1);
+
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        RunHandler([this] { BitBtn1Click(); });
+        accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSlettPassordForm::showEvent(QShowEvent *event)
+{
+    move(246, 238);
+    QDialog::showEvent(event);
+    RunHandler([this] { FormShow(); });
+}
+
+void TSlettPassordForm::FormShow()
+{
+    CheckBox1->setChecked(false);
+    BitBtn1->setEnabled(false);
+    Label1->setText(QStringLiteral("Vil du virkelig slette passord nr.: ") +
+                    QString::number(m_mainForm->selectedIndex() + 1));
+    BitBtn2->setFocus();
+}
+
+void TSlettPassordForm::CheckBox1Click() { BitBtn1->setEnabled(CheckBox1->isChecked()); }
+
+void TSlettPassordForm::BitBtn1Click()
+{
+    const int selected = m_mainForm->selectedIndex();
+    if (selected < 0)
+        return;
+    // Recorded first: when the log cannot be written the password stays as it was.
+    LoggPassord(m_mainForm->passwords()->line(selected), selected + 1);
+    m_mainForm->passwords()->setLine(selected, QStringLiteral("--"));
+}
+
+void TSlettPassordForm::LoggPassord(const QString &, int nr)
+{
+    // The deleted text is never recorded.
+    AppendPasswordDeletionLine(nr);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The delete dialog: two steps of confirmation, then the selected password becomes "--". The
+// line keeps its place, so no number changes.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TMainForm;
+
+class TSlettPassordForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSlettPassordForm(TMainForm *mainForm);
+
+    QLabel *Label1 = nullptr;
+    QPushButton *BitBtn1 = nullptr; // "Ja"
+    QPushButton *BitBtn2 = nullptr; // "&Nei"
+    QCheckBox *CheckBox1 = nullptr;
+
+    void FormShow();
+    void CheckBox1Click();
+    void BitBtn1Click();
+    void LoggPassord(const QString &siste, int nr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TMainForm *m_mainForm;
+};
