@@ -3,7 +3,14 @@
 #include "env/errors.h"
 #include "env/messages.h"
 
-KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QFont>
+
+KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The windows were laid out for a narrow dialog face; its metric twin keeps their texts inside
+    // their places better than the wide default face would.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
 
 bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)
 {

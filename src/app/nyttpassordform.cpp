@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -23,6 +24,8 @@ QCheckBox *markBox(QWidget *parent, const QRect &place, const QString &caption)
 {
     auto *box = new QCheckBox(caption, parent);
     box->setGeometry(place);
+    // The text decides the width: the window's face here is wider than the one it was laid out with.
+    box->resize(std::max(place.width(), box->sizeHint().width()), place.height());
     box->setEnabled(false);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
@@ -41,11 +44,14 @@ TNyttPassordForm::TNyttPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_m
 
     Label1 = new QLabel(QStringLiteral("Passord nr: "), this);
     Label1->setGeometry(16, 16, 56, 13);
+    // Labels take the width of their text, so the number follows the caption however wide it is.
+    Label1->adjustSize();
     PassordNrLabel = new QLabel(QStringLiteral("1001"), this);
-    PassordNrLabel->setGeometry(72, 16, 29, 13);
+    PassordNrLabel->setGeometry(std::max(72, Label1->geometry().right() + 1), 16, 29, 13);
     QFont bold = PassordNrLabel->font();
     bold.setBold(true);
     PassordNrLabel->setFont(bold);
+    PassordNrLabel->setMinimumWidth(29);
 
     PassordEdit = new QLineEdit(this);
     PassordEdit->setGeometry(16, 32, 217, 22);
@@ -94,6 +100,7 @@ void TNyttPassordForm::FormShow()
         PassordEdit->selectAll();
     }
     PassordNrLabel->setText(QString::number(PassordNr));
+    PassordNrLabel->adjustSize();
     SisteTekst = PassordEdit->text();
 }
 

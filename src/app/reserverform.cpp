@@ -9,6 +9,7 @@
 #include "env/messages.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -26,10 +27,15 @@ TReserverForm::TReserverForm(TMainForm *mainForm) : QDialog(mainForm), m_mainFor
     Label1->setGeometry(16, 27, 154, 13);
     Label2 = new QLabel(QStringLiteral("Tekst som settes inn i listen:"), this);
     Label2->setGeometry(16, 75, 132, 13);
+    Label1->adjustSize();
+    Label2->adjustSize();
+    // The boxes stand right of the longer caption, and the window grows with them if it must.
+    const int boxLeft = std::max({176, Label1->geometry().right() + 6, Label2->geometry().right() + 6});
     ResAntEdit = new QLineEdit(this);
-    ResAntEdit->setGeometry(176, 24, 97, 21);
+    ResAntEdit->setGeometry(boxLeft, 24, 97, 21);
     ResEdit = new QLineEdit(QStringLiteral("-- reservert"), this);
-    ResEdit->setGeometry(176, 72, 97, 21);
+    ResEdit->setGeometry(boxLeft, 72, 97, 21);
+    setFixedSize(std::max(300, boxLeft + 97 + 27), 166);
     BitBtn1 = makeDialogButton(this, {64, 120, 75, 25}, QStringLiteral("&Sett inn"), QStyle::SP_DialogOkButton);
     BitBtn1->setDefault(true);
     BitBtn2 = makeDialogButton(this, {160, 120, 75, 25}, QStringLiteral("&Avbryt"), QStyle::SP_DialogCancelButton);

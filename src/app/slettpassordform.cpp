@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <algorithm>
 #include <QPushButton>
 #include <QStyle>
 
@@ -33,6 +34,7 @@ TSlettPassordForm::TSlettPassordForm(TMainForm *mainForm) : QDialog(mainForm), m
     BitBtn2 = makeDialogButton(this, {192, 72, 75, 25}, QStringLiteral("&Nei"), QStyle::SP_DialogNoButton);
     CheckBox1 = new QCheckBox(QStringLiteral("Jeg bekrefter  at jeg vil slette passordet"), this);
     CheckBox1->setGeometry(72, 112, 209, 17);
+    CheckBox1->resize(std::max(209, CheckBox1->sizeHint().width()), 17);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, CheckBox1);
 
@@ -57,6 +59,9 @@ void TSlettPassordForm::FormShow()
     BitBtn1->setEnabled(false);
     Label1->setText(QStringLiteral("Vil du virkelig slette passord nr.: ") +
                     QString::number(m_mainForm->selectedIndex() + 1));
+    // A long number widens the question, and the window with it.
+    Label1->adjustSize();
+    setFixedSize(std::max(363, Label1->geometry().right() + 26), 148);
     BitBtn2->setFocus();
 }
 
