@@ -1,5 +1,6 @@
 #include "env/guimessages.h"
 
+#include "env/busycursor.h"
 #include "env/messages.h"
 
 #include <QApplication>
@@ -10,5 +11,11 @@ void InstallMessageBoxes()
     SetMessageBoxHandler([](const QString &caption, const QString &text) {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
+    });
+    SetBusyCursorHandler([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
     });
 }

@@ -2,14 +2,17 @@
 
 #include "env/common.h"
 #include "env/eventlog.h"
+#include "env/housekeeping.h"
 #include "env/settings.h"
+#include "platform/folders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
 bool g_installRequested = false;
-QString g_ipOverride;
 
 // Every argument is looked at, also one that is the value of the switch before it; a switch that
 // needs a value and stands last gets the empty value.
@@ -37,14 +40,56 @@ void readCommandLine(const QStringList &arguments)
 
 bool InstallRequested() { return g_installRequested; }
 
-QString IpOverride() { return g_ipOverride; }
-
-void SetIpOverride(const QString &address) { g_ipOverride = address; }
-
 void ResetStartupModule()
 {
     g_installRequested = false;
-    g_ipOverride.clear();
+    SetIpOverride(QString());
+}
+
+const QStringList &FolderTreeNames()
+{
+    static const QStringList names{
+        QStringLiteral("archive"),      QStringLiteral("backup"),       QStringLiteral("data"),
+        QStringLiteral("data\\kvarta"), QStringLiteral("data\\vardo"),  QStringLiteral("data\\skjer"),
+        QStringLiteral("data\\docs"),   QStringLiteral("data\\lomre"),  QStringLiteral("etc"),
+        QStringLiteral("export"),       QStringLiteral("export\\xml"),  QStringLiteral("export\\pdf"),
+        QStringLiteral("export\\csv"),  QStringLiteral("export\\html"), QStringLiteral("export\\html\\varer"),
+        QStringLiteral("import"),       QStringLiteral("images"),       QStringLiteral("spool"),
+        QStringLiteral("tmp"),          QStringLiteral("xml"),          QStringLiteral("log"),
+        QStringLiteral("maler"),        QStringLiteral("maler\\docs"),  QStringLiteral("maler\\skjer"),
+    };
+    return names;
+}
+
+void mkdirsafe(const QString &path)
+{
+    const int error = platform::makeFolder(QFile::encodeName(path).toStdString());
+    if (error == 0)
+        WriteLogLine(QStringLiteral("Oppretter mappen ") + path);
+    else
+        WriteLogLine(QStringLiteral("FEIL: [mkdirsafe:%1] kan ikke opprette mappen ").arg(error) + path);
+}
+
+QString ProgramFolder()
+{
+    StoreFolder(QStringLiteral("bin"), QFileInfo(ExecutablePath()).absolutePath() + QLatin1Char('/'));
+    return tavlundpath(QStringLiteral("bin"));
+}
+
+void BuildFolderTree()
+{
+    const QString bin = ProgramFolder();
+    // The documentation lies beside the program's folder; it is recorded, not made.
+    StoreFolder(QStringLiteral("doc"), QDir::cleanPath(bin + QStringLiteral("../doc")));
+
+    const QString base = AppDataBase();
+    if (!QFileInfo(base).isDir())
+        QDir().mkpath(base);
+    for (const QString &name : FolderTreeNames()) {
+        const QString path = base + NativeFolderPath(name);
+        mkdirsafe(path);
+        StoreFolder(name, path);
+    }
 }
 
 void StartEnvironment(const QStringList &arguments)
@@ -55,11 +100,19 @@ void StartEnvironment(const QStringList &arguments)
     // The user name is fixed here for the whole run, so "--user" has to be read before.
     OpenSettings();
 
+    // The first run, or an explicit installation, makes the application's folders.
+    if (g_installRequested || !QFileInfo(AppDataBase() + QStringLiteral("data")).isDir())
+        BuildFolderTree();
+
     LoggingEnabled = ReadSettingBool(QStringLiteral("LogToFile"));
     if (ReadSettingBool(QStringLiteral("ClearLogFileOnStartup")))
         ClearLog();
     if (QFileInfo(LogFileName).isFile())
         LoadLogFile();
+
+    // "VerboseLogging" is read below, so the cleanup's detail lines come only with a switch.
+    if (ReadSettingBool(QStringLiteral("DeleteTemporaryFiles")))
+        CleanTemporaryFolders(ReadSettingBool(QStringLiteral("DeleteSystemTemporaryFiles")));
 
     LogFolder = ResolveLogFolder();
     // "--debug" and "-install" have the last word on verbose logging; the setting only counts
@@ -71,6 +124,8 @@ void StartEnvironment(const QStringList &arguments)
         WriteLogLine(QStringLiteral("START: ") + ExecutablePath());
         WriteLogLine(QStringLiteral("INIFIL: ") + SettingsFileName());
         WriteLogLine(QStringLiteral("BRUKER: ") + CurrentUserName());
+        if (VerboseEnabled)
+            WriteLoginLine();
     }
 }
 

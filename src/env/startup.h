@@ -1,4 +1,6 @@
 #pragma once
+#include "env/machinefacts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,18 @@ void StopEnvironment();
 // The "-install" switch of the last start-up.
 bool InstallRequested();
 
-// The address given with "-ip"; empty when none was given. Replaces the machine's own address.
-QString IpOverride();
-void SetIpOverride(const QString &address);
+// The application folders under AppDataBase, in the order they are made (a parent before its
+// sub-folders), named with "\" as in the settings file.
+const QStringList &FolderTreeNames();
+// Records the program's own folder as "bin" and "doc" beside it, makes the folders of
+// FolderTreeNames under AppDataBase and records each in the settings. Runs on the first start
+// and with "-install"; a folder that exists already is logged as a failure by mkdirsafe.
+void BuildFolderTree();
+// Records the running program's folder as "bin" and returns it as tavlundpath("bin") gives it.
+QString ProgramFolder();
+// Creates one folder (its parent must exist) and logs the outcome, with the system's error
+// number when it fails (also when the folder exists already).
+void mkdirsafe(const QString &path);
 
 // Back to the state before the first start-up (no "-install", no "-ip"); for tests.
 void ResetStartupModule();

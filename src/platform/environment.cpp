@@ -7,8 +7,6 @@
 
 namespace platform {
 
-namespace {
-
 std::u16string fromUtf8(const std::string &text)
 {
     std::u16string out;
@@ -40,6 +38,8 @@ std::u16string fromUtf8(const std::string &text)
     }
     return out;
 }
+
+namespace {
 
 std::string toAscii(std::u16string_view text)
 {

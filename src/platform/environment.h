@@ -14,6 +14,9 @@ std::u16string environmentValue(std::u16string_view name);
 // Full path of the running executable.
 std::u16string executablePath();
 
+// A text the system hands over in UTF-8 (names, paths), as UTF-16.
+std::u16string fromUtf8(const std::string &text);
+
 // The host name of this machine, or empty when it cannot be learnt.
 std::u16string hostName();
 

@@ -1,16 +1,107 @@
 #include "platform/registry.h"
 
+#include "platform/machine.h"
+
 namespace platform {
 
 namespace {
 
-// This machine's registry as far as the program reads it. None of the keys the program asks for
-// exist here yet; the machine facts are answered by the environment module.
+// Key names compare without regard to case, and a closing backslash does not count.
+std::u16string foldKey(const std::u16string &path)
+{
+    std::u16string out = path;
+    for (char16_t &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    while (!out.empty() && out.back() == u'\\')
+        out.pop_back();
+    return out;
+}
+
+const std::u16string computerNameKey = u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+const std::u16string tcpipKey = u"System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
+const std::u16string interfacesKey = tcpipKey + u"\\Interfaces";
+const std::u16string printersKey = u"System\\CurrentControlSet\\Control\\Print\\Printers";
+
+RegistryValue textValue(const std::u16string &text)
+{
+    if (text.empty())
+        return {};
+    return {RegistryValueKind::Text, text};
+}
+
+// This machine's registry as far as the program reads it, answered from the running system at
+// every call: the computer name is the host name, the TCP/IP parameters hold the DNS domain
+// ("Domain") and the resolver's domain ("DhcpDomain"), "Interfaces" has one sub-key per IPv4
+// address with the value "IPAddress", and the printers' spool folder is that of CUPS. Other keys
+// ("Network\\Logon", the Lotus Notes key) do not exist here.
 class PortableRegistry : public RegistryReader {
 public:
-    bool keyExists(RegistryRoot, const std::u16string &) const override { return false; }
-    RegistryValue readValue(RegistryRoot, const std::u16string &, const std::u16string &) const override { return {}; }
-    std::vector<std::u16string> subKeyNames(RegistryRoot, const std::u16string &) const override { return {}; }
+    bool keyExists(RegistryRoot root, const std::u16string &path) const override
+    {
+        const std::u16string wanted = foldKey(path);
+        for (const std::u16string &key : keys(root)) {
+            const std::u16string folded = foldKey(key);
+            // A parent of a key exists too.
+            if (folded == wanted || (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
+                                     folded[wanted.size()] == u'\\'))
+                return true;
+        }
+        return false;
+    }
+
+    RegistryValue readValue(RegistryRoot root, const std::u16string &path, const std::u16string &name) const override
+    {
+        if (root != RegistryRoot::LocalMachine)
+            return {};
+        const std::u16string key = foldKey(path);
+        const std::u16string value = foldKey(name);
+        if (key == foldKey(computerNameKey) && value == u"COMPUTERNAME")
+            return textValue(shortHostName());
+        if (key == foldKey(tcpipKey) && value == u"DOMAIN")
+            return textValue(dnsDomain());
+        if (key == foldKey(tcpipKey) && value == u"DHCPDOMAIN")
+            return textValue(resolverDomain());
+        if (key == foldKey(printersKey) && value == u"DEFAULTSPOOLDIRECTORY")
+            return textValue(printerSpoolFolder());
+        const std::u16string interfacePrefix = foldKey(interfacesKey) + u"\\";
+        if (value == u"IPADDRESS" && key.compare(0, interfacePrefix.size(), interfacePrefix) == 0)
+            for (const InterfaceAddress &entry : interfaceAddresses())
+                if (foldKey(interfacesKey + u"\\" + entry.name) == key)
+                    return {RegistryValueKind::Text, entry.address};
+        return {};
+    }
+
+    std::vector<std::u16string> subKeyNames(RegistryRoot root, const std::u16string &path) const override
+    {
+        const std::u16string prefix = foldKey(path) + u"\\";
+        std::vector<std::u16string> names;
+        for (const std::u16string &key : keys(root)) {
+            const std::u16string folded = foldKey(key);
+            if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const size_t end = key.find(u'\\', prefix.size());
+            const std::u16string name = key.substr(prefix.size(), end - prefix.size());
+            bool known = false;
+            for (const std::u16string &earlier : names)
+                known = known || foldKey(earlier) == foldKey(name);
+            if (!known)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+private:
+    // Every key of this view, parents left out.
+    static std::vector<std::u16string> keys(RegistryRoot root)
+    {
+        if (root != RegistryRoot::LocalMachine)
+            return {};
+        std::vector<std::u16string> keys{computerNameKey, tcpipKey, interfacesKey, printersKey};
+        for (const InterfaceAddress &entry : interfaceAddresses())
+            keys.push_back(interfacesKey + u"\\" + entry.name);
+        return keys;
+    }
 };
 
 const RegistryReader *g_testRegistry = nullptr;

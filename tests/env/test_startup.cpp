@@ -2,22 +2,50 @@
 #include "env/inidocument.h"
 #include "env/settings.h"
 #include "env/startup.h"
+#include "platform/registry.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
 const QString stamp = QStringLiteral("16.12.2026 10:11:12 ");
 
-// A fresh world with the log module started, as the program has it when the environment starts.
+// A fresh world with the log module started, as the program has it when the environment starts,
+// on a machine PC1 in the domain KONTOR with the address 10.0.0.5.
 class StartupEnvironment : public TestEnvironment {
 public:
-    StartupEnvironment() { LogModuleStart(); }
+    StartupEnvironment()
+    {
+        using platform::RegistryRoot;
+        m_registry.setText(RegistryRoot::LocalMachine,
+                           u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", u"ComputerName", u"PC1");
+        m_registry.setText(RegistryRoot::LocalMachine, u"System\\CurrentControlSet\\Services\\TCPIP\\Parameters",
+                           u"Domain", u"KONTOR");
+        m_registry.setText(RegistryRoot::LocalMachine,
+                           u"System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces\\A", u"IPAddress",
+                           u"10.0.0.5");
+        platform::setRegistryForTests(&m_registry);
+        LogModuleStart();
+    }
 
     QString settingsFile() const { return appDataBase() + QStringLiteral("etc/tavlund.ini"); }
+
+    // The application's folders exist from an earlier run.
+    void makeFolderTree() const { QDir().mkpath(appDataBase() + QStringLiteral("data")); }
+
+    // The state of the next run of the program, with the files of this one left on disk.
+    static void restartModules()
+    {
+        ResetSettingsModule();
+        ResetLogModule();
+        ResetStartupModule();
+        LogModuleStart();
+    }
 
     // Puts a settings file in place whose section "STANDARD" holds `keys` ("LogToFile=1" ...).
     void writeSettings(const QStringList &keys) const
@@ -25,12 +53,26 @@ public:
         writeBytes(settingsFile(),
                    (QStringList{QStringLiteral("[STANDARD]")} + keys).join(QStringLiteral("\r\n")).toUtf8());
     }
+
+private:
+    platform::MemoryRegistry m_registry;
 };
 
-QStringList startLines(const QString &user)
+// The start lines; with verbose logging the "LOGIN: " line of the test's machine follows.
+QStringList startLines(const QString &user, bool verbose = false, const QString &ip = QStringLiteral("10.0.0.5"))
 {
-    return {stamp + QStringLiteral("START: ") + QCoreApplication::applicationFilePath(),
-            stamp + QStringLiteral("INIFIL: ") + SettingsFileName(), stamp + QStringLiteral("BRUKER: ") + user};
+    QStringList lines{stamp + QStringLiteral("START: ") + QCoreApplication::applicationFilePath(),
+                      stamp + QStringLiteral("INIFIL: ") + SettingsFileName(),
+                      stamp + QStringLiteral("BRUKER: ") + user};
+    if (verbose)
+        lines.append(stamp + QStringLiteral("LOGIN: testbruker  node: PC1.KONTOR IP:") + ip);
+    return lines;
+}
+
+// The folder of the tree named as in the settings file, as a path.
+QString treeFolder(const QString &base, const QString &name)
+{
+    return base + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 } // namespace
@@ -42,10 +84,16 @@ private slots:
     void switches_data();
     void switches();
     void firstStartWritesSettingsFile();
+    void firstStartBuildsFolderTree_data();
+    void firstStartBuildsFolderTree();
+    void installOnExistingTree_data();
+    void installOnExistingTree();
     void logSwitches_data();
     void logSwitches();
     void clearLogOnStartup_data();
     void clearLogOnStartup();
+    void cleanupAtStart_data();
+    void cleanupAtStart();
     void shutdownSummary_data();
     void shutdownSummary();
 };
@@ -95,14 +143,16 @@ void TestStartup::switches()
     QFETCH(QString, ip);
     QFETCH(QString, user);
     StartupEnvironment env;
+    env.makeFolderTree();
     StartEnvironment(arguments);
     QCOMPARE(VerboseEnabled, verbose);
     QCOMPARE(InstallRequested(), install);
     QCOMPARE(IpOverride(), ip);
     QCOMPARE(CurrentUserName(), user);
-    // Without "LogToFile" the log stays off, whatever the switches said.
+    // Without "LogToFile" the log stays off, whatever the switches said; only "-install" builds
+    // the existing tree anew, and logs each folder while its switch has logging on.
     QCOMPARE(LoggingEnabled, false);
-    QCOMPARE(LogLines, QStringList());
+    QCOMPARE(LogLines.size(), install ? 24 : 0);
     StopEnvironment();
 }
 
@@ -130,6 +180,91 @@ void TestStartup::firstStartWritesSettingsFile()
     StopEnvironment();
 }
 
+void TestStartup::firstStartBuildsFolderTree_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no switches") << QStringList();
+    QTest::newRow("--debug") << QStringList{"--debug"};
+}
+
+void TestStartup::firstStartBuildsFolderTree()
+{
+    QFETCH(QStringList, arguments);
+    StartupEnvironment env;
+    const QString base = env.appDataBase();
+    const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString doc = QDir::cleanPath(bin + QStringLiteral("../doc")) + QLatin1Char('/');
+    const bool docExisted = QFileInfo::exists(doc);
+
+    StartEnvironment(arguments);
+
+    QCOMPARE(FolderTreeNames().size(), 24);
+    QStringList expectedKeys{"bin_folder", "doc_folder"};
+    QStringList expectedLog; // while "--debug" has logging on
+    for (const QString &name : FolderTreeNames()) {
+        const QString path = treeFolder(base, name);
+        QVERIFY2(QFileInfo(path).isDir(), qPrintable(path));
+        expectedKeys.append(name + QStringLiteral("_folder"));
+        // "etc" was made for the settings file just before.
+        expectedLog.append(stamp +
+                           (name == QLatin1String("etc")
+                                ? QStringLiteral("FEIL: [mkdirsafe:%1] kan ikke opprette mappen ").arg(EEXIST)
+                                : QStringLiteral("Oppretter mappen ")) +
+                           path);
+    }
+    expectedKeys.sort();
+
+    // The tree and the program's folders are on disk in "FOLDERS", each ending with a separator.
+    const IniDocument onDisk(env.settingsFile());
+    const QString folders = QStringLiteral("FOLDERS");
+    QStringList keys = onDisk.keys(folders);
+    keys.sort();
+    QCOMPARE(keys, expectedKeys);
+    for (const QString &name : FolderTreeNames())
+        QCOMPARE(onDisk.value(folders, name + QStringLiteral("_folder")), treeFolder(base, name) + QLatin1Char('/'));
+    QCOMPARE(onDisk.value(folders, QStringLiteral("bin_folder")), bin);
+    QCOMPARE(onDisk.value(folders, QStringLiteral("doc_folder")), doc);
+    QCOMPARE(QFileInfo::exists(doc), docExisted);
+
+    const bool debug = !arguments.isEmpty();
+    QCOMPARE(LogLines, debug ? expectedLog : QStringList());
+    QCOMPARE(ErrorCount, debug ? 1 : 0);
+    StopEnvironment();
+}
+
+void TestStartup::installOnExistingTree_data()
+{
+    QTest::addColumn<bool>("logFile");
+    QTest::newRow("earlier log file") << true;
+    QTest::newRow("no log file") << false;
+}
+
+void TestStartup::installOnExistingTree()
+{
+    QFETCH(bool, logFile);
+    StartupEnvironment env;
+    StartEnvironment({});
+    StopEnvironment();
+    env.restartModules();
+    const QStringList earlier{QStringLiteral("15.12.2026 08:00:00 START: forrige kjøring")};
+    if (logFile)
+        writeBytes(LogFileName, earlier.join(QStringLiteral("\r\n")).toUtf8());
+    else
+        QFile::remove(LogFileName);
+
+    StartEnvironment({QStringLiteral("-install")});
+
+    // Every folder exists already: each is a failure with the system's number for that.
+    QStringList failures;
+    for (const QString &name : FolderTreeNames())
+        failures.append(stamp + QStringLiteral("FEIL: [mkdirsafe:%1] kan ikke opprette mappen ").arg(EEXIST) +
+                        treeFolder(env.appDataBase(), name));
+    QCOMPARE(ErrorCount, 24);
+    // The earlier log replaces what the list held; the count stays.
+    QCOMPARE(LogLines, logFile ? earlier : failures);
+    StopEnvironment();
+}
+
 void TestStartup::logSwitches_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -148,6 +283,9 @@ void TestStartup::logSwitches_data()
     QTest::newRow("yes as any number") << QStringList() << QStringList{"LogToFile=$10", "VerboseLogging=-1"} << true
                                        << true << "TESTBRUKER";
     QTest::newRow("not a number is no") << QStringList() << QStringList{"LogToFile=ja"} << false << false << "";
+    QTest::newRow("-ip on the LOGIN line")
+        << QStringList{"-ip", "10.1.2.3"} << QStringList{"LogToFile=1", "VerboseLogging=1"} << true << true
+        << "TESTBRUKER";
 }
 
 void TestStartup::logSwitches()
@@ -158,6 +296,7 @@ void TestStartup::logSwitches()
     QFETCH(bool, verbose);
     QFETCH(QString, user);
     StartupEnvironment env;
+    env.makeFolderTree();
     env.writeSettings(settings);
     const QStringList earlier{QStringLiteral("15.12.2026 08:00:00 START: forrige kjøring"),
                               QStringLiteral("15.12.2026 08:00:01 FEIL: noe gikk galt")};
@@ -168,7 +307,8 @@ void TestStartup::logSwitches()
     QCOMPARE(LoggingEnabled, logging);
     QCOMPARE(VerboseEnabled, verbose);
     // The lines of the earlier runs come first; loading them counts nothing.
-    QCOMPARE(LogLines, user.isEmpty() ? earlier : earlier + startLines(user));
+    const QString ip = IpOverride().isEmpty() ? QStringLiteral("10.0.0.5") : IpOverride();
+    QCOMPARE(LogLines, user.isEmpty() ? earlier : earlier + startLines(user, verbose, ip));
     QCOMPARE(ErrorCount, 0);
     StopEnvironment();
 }
@@ -198,6 +338,57 @@ void TestStartup::clearLogOnStartup()
     StopEnvironment();
 }
 
+void TestStartup::cleanupAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<bool>("programTempEmptied");
+    QTest::addColumn<bool>("userTempEmptied");
+    QTest::addColumn<bool>("details"); // the file-by-file lines of the cleanup are in the log
+    QTest::newRow("off") << QStringList() << QStringList{"LogToFile=1", "DeleteSystemTemporaryFiles=1"} << false
+                         << false << false;
+    QTest::newRow("program's folder") << QStringList() << QStringList{"LogToFile=1", "DeleteTemporaryFiles=1"} << true
+                                      << false << false;
+    QTest::newRow("system folders too") << QStringList()
+                                        << QStringList{"LogToFile=1", "DeleteTemporaryFiles=1",
+                                                       "DeleteSystemTemporaryFiles=1"}
+                                        << true << true << false;
+    // "VerboseLogging" is read after the cleanup: only a switch brings its details.
+    QTest::newRow("verbose setting") << QStringList()
+                                     << QStringList{"LogToFile=1", "VerboseLogging=1", "DeleteTemporaryFiles=1"} << true
+                                     << false << false;
+    QTest::newRow("--debug") << QStringList{"--debug"} << QStringList{"LogToFile=1", "DeleteTemporaryFiles=1"} << true
+                             << false << true;
+}
+
+void TestStartup::cleanupAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, settings);
+    QFETCH(bool, programTempEmptied);
+    QFETCH(bool, userTempEmptied);
+    QFETCH(bool, details);
+    StartupEnvironment env;
+    // No Windows folder to empty here.
+    ScopedEnvironmentVariable windir("WINDIR", QByteArray(), false);
+    env.makeFolderTree();
+    env.writeSettings(settings);
+    const QString programTemp = env.appDataBase() + QStringLiteral("tmp/");
+    const QString userTemp = env.root() + QStringLiteral("temp/");
+    writeBytes(programTemp + QStringLiteral("gammel.tmp"), "x");
+    writeBytes(userTemp + QStringLiteral("gammel.tmp"), "x");
+
+    StartEnvironment(arguments);
+
+    QCOMPARE(QFileInfo::exists(programTemp + QStringLiteral("gammel.tmp")), !programTempEmptied);
+    QCOMPARE(QFileInfo::exists(userTemp + QStringLiteral("gammel.tmp")), !userTempEmptied);
+    QCOMPARE(LogLines.contains(stamp + QStringLiteral("Sletter midlertidige filer opprettet av Tavlund programmer")),
+             programTempEmptied);
+    QCOMPARE(LogLines.contains(stamp + QStringLiteral("Sletter ") + programTemp + QStringLiteral("gammel.tmp")),
+             details);
+    StopEnvironment();
+}
+
 void TestStartup::shutdownSummary_data()
 {
     QTest::addColumn<bool>("verbose");
@@ -219,6 +410,7 @@ void TestStartup::shutdownSummary()
     env.writeSettings({QStringLiteral("LogToFile=1"),
                        verbose ? QStringLiteral("VerboseLogging=1") : QStringLiteral("VerboseLogging=0")});
     StartEnvironment({});
+    QCOMPARE(LogLines, startLines(QStringLiteral("TESTBRUKER"), verbose));
     WriteLogLine(QStringLiteral("FEIL: en"));
     WriteLogLine(QStringLiteral("ADVARSEL: to"));
     WriteLogLine(QStringLiteral("ERROR: tre"));

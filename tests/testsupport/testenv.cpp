@@ -24,6 +24,8 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
     qputenv("APPDATA", QFile::encodeName(base + QStringLiteral("/appdata")));
     qputenv("USERPROFILE", QFile::encodeName(base + QStringLiteral("/profile")));
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/profile")));
+    // The desktop folder and other user folders are looked up in the user's configuration.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/profile/.config")));
     qputenv("TEMP", QFile::encodeName(base + QStringLiteral("/temp")));
     qputenv("USERNAME", "testbruker");
     qputenv("USERDOMAIN", "TESTDOMENE");
@@ -64,6 +66,23 @@ QDateTime TestEnvironment::defaultMoment() { return QDateTime(QDate(2026, 12, 16
 void TestEnvironment::setClock(const QDateTime &moment)
 {
     SetLogClockForTests([moment] { return moment; });
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QByteArray &value, bool set)
+    : m_name(name), m_hadValue(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    if (set)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (m_hadValue)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
 }
 
 QByteArray readBytes(const QString &path)

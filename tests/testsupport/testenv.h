@@ -1,7 +1,8 @@
 #pragma once
-// A throw-away world for one test: APPDATA, USERPROFILE, TEMP, HOME and the working folder point
-// into a fresh temporary folder, every process-wide module is back at its start values, message
-// boxes and shell-open calls are recorded instead of shown, and the clock is fixed.
+// A throw-away world for one test: APPDATA, USERPROFILE, TEMP, HOME, XDG_CONFIG_HOME and the
+// working folder point into a fresh temporary folder, every process-wide module is back at its
+// start values, message boxes and shell-open calls are recorded instead of shown, and the clock
+// is fixed.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,21 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousWorkFolder;
+};
+
+// Sets (or, with `set` false, removes) an environment variable for the life of the object, then
+// puts the earlier state back.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value, bool set = true);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    QByteArray m_name;
+    bool m_hadValue;
+    QByteArray m_old;
 };
 
 // Reads a whole file as bytes (empty when missing).
