@@ -1,0 +1,139 @@
+#include "transfer/serversettings.h"
+
+#include "app/scrambler.h"
+#include "env/settings.h"
+#include "transfer/serveroppsettform.h"
+
+#include <QHash>
+
+namespace {
+
+const QString ftpTag = QStringLiteral("FTP");
+const QString anonymousUser = QStringLiteral("anonymous");
+
+// The built-in values behind the two default settings. Kept here and nowhere else.
+const QString builtInFtpServer = QStringLiteral("ftp.tavlund.no");
+const QString builtInFtpPassword = QStringLiteral("nedlaster");
+
+// A setting of the standard section, read whatever section is current and leaving it current.
+QString standardSetting(const QString &key)
+{
+    const QString current = CurrentSection();
+    SelectStandardSection();
+    const QString value = ReadSettingString(key);
+    SelectSection(current);
+    return value;
+}
+
+} // namespace
+
+QString FtpServer = builtInFtpServer;
+QString FtpFolder;
+QString FtpUser = anonymousUser;
+QString FtpPassword = builtInFtpPassword;
+qint32 FtpPort = 21;
+bool FtpSSL = false;
+
+QString ServerSectionName(const QString &tag) { return QStringLiteral("SERVER-SETTING-") + tag; }
+
+QString StandardPort(const QString &tag)
+{
+    static const QHash<QString, QString> ports{
+        {QStringLiteral("FTP"), QStringLiteral("21")},   {QStringLiteral("HTTP"), QStringLiteral("80")},
+        {QStringLiteral("LOG"), QStringLiteral("80")},   {QStringLiteral("CFG"), QStringLiteral("21")},
+        {QStringLiteral("SMB"), QStringLiteral("445")},  {QStringLiteral("MAIL"), QStringLiteral("80")},
+        {QStringLiteral("RDP"), QStringLiteral("3389")},
+    };
+    return ports.value(tag);
+}
+
+ServerSettings ReadServerSettings(const QString &tag)
+{
+    ServerSettings settings;
+    SelectSection(ServerSectionName(tag));
+    settings.name = ReadSettingString(QStringLiteral("name"));
+    settings.server = ReadSettingString(QStringLiteral("server"));
+    settings.folder = ReadSettingString(QStringLiteral("folder"));
+    settings.username = ReadSettingString(QStringLiteral("username"));
+    settings.password = UnscrambleText(ReadSettingString(QStringLiteral("password")));
+    settings.port = ReadSettingString(QStringLiteral("port"));
+    settings.ssl = ReadSettingBool(QStringLiteral("SSL"));
+    SelectStandardSection();
+    return settings;
+}
+
+void WriteServerSettings(const QString &tag, const ServerSettings &settings)
+{
+    SelectSection(ServerSectionName(tag));
+    WriteSettingString(QStringLiteral("name"), settings.name);
+    WriteSettingString(QStringLiteral("server"), settings.server);
+    WriteSettingString(QStringLiteral("folder"), settings.folder);
+    WriteSettingString(QStringLiteral("username"), settings.username);
+    WriteSettingString(QStringLiteral("password"), ScrambleText(settings.password));
+    WriteSettingString(QStringLiteral("port"), settings.port);
+    WriteSettingBool(QStringLiteral("SSL"), settings.ssl);
+    SelectStandardSection();
+}
+
+QString DefaultFtpServer()
+{
+    const QString configured = standardSetting(QStringLiteral("FtpDefaultServer"));
+    return configured.isEmpty() ? builtInFtpServer : configured;
+}
+
+QString DefaultFtpPassword()
+{
+    const QString configured = standardSetting(QStringLiteral("FtpDefaultPassword"));
+    return configured.isEmpty() ? builtInFtpPassword : UnscrambleText(configured);
+}
+
+void LoadFtpSettings()
+{
+    SelectSection(ServerSectionName(ftpTag));
+    FtpServer = ReadSettingString(QStringLiteral("server"));
+    FtpFolder = ReadSettingString(QStringLiteral("folder"));
+    FtpUser = ReadSettingString(QStringLiteral("username"));
+    FtpPassword = UnscrambleText(ReadSettingString(QStringLiteral("password")));
+    FtpPort = ReadSettingInteger(QStringLiteral("port"));
+    FtpSSL = ReadSettingBool(QStringLiteral("SSL"));
+    SelectStandardSection();
+}
+
+void WriteFtpDefaults()
+{
+    // Read before the section changes: both live in the standard section.
+    const QString server = DefaultFtpServer();
+    const QString password = DefaultFtpPassword();
+    SelectSection(ServerSectionName(ftpTag));
+    WriteSettingString(QStringLiteral("name"), QStringLiteral("Tavlund FTP-server"));
+    WriteSettingString(QStringLiteral("server"), server);
+    WriteSettingString(QStringLiteral("folder"), QString());
+    WriteSettingString(QStringLiteral("username"), anonymousUser);
+    WriteSettingString(QStringLiteral("password"), ScrambleText(password));
+    WriteSettingInteger(QStringLiteral("port"), 21);
+    SelectStandardSection();
+}
+
+void EnsureFtpSettings()
+{
+    LoadFtpSettings();
+    if (FtpServer.isEmpty()) {
+        WriteFtpDefaults();
+        EditServerSettings(QStringLiteral("Oppsett FTP-server"), ftpTag);
+        LoadFtpSettings();
+    }
+    if (FtpUser.isEmpty())
+        FtpUser = anonymousUser;
+    if (FtpPassword.isEmpty())
+        FtpPassword = DefaultFtpPassword();
+}
+
+void ResetFtpSettings()
+{
+    FtpServer = builtInFtpServer;
+    FtpFolder.clear();
+    FtpUser = anonymousUser;
+    FtpPassword = builtInFtpPassword;
+    FtpPort = 21;
+    FtpSSL = false;
+}
