@@ -7,4 +7,4 @@ add_library(kodeskrin_print STATIC
     src/print/pageview.cpp
     src/print/printform.cpp
 )
-target_link_libraries(kodeskrin_print PUBLIC kodeskrin_core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+target_link_libraries(kodeskrin_print PUBLIC kodeskrin_envgui Qt6::Gui Qt6::Widgets Qt6::PrintSupport)

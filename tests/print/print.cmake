@@ -5,7 +5,5 @@ target_link_libraries(test_pagemodel PRIVATE kodeskrin_print)
 kodeskrin_test(test_testpage print/test_testpage.cpp)
 target_link_libraries(test_testpage PRIVATE kodeskrin_print)
 
-# The preview window stores its placement through kodeskrin_gui, which must follow kodeskrin_print
-# on the link line.
 kodeskrin_test(test_printform print/test_printform.cpp)
-target_link_libraries(test_printform PRIVATE kodeskrin_print kodeskrin_gui)
+target_link_libraries(test_printform PRIVATE kodeskrin_print)
