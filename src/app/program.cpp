@@ -8,6 +8,10 @@
 #include "app/reserverform.h"
 #include "app/slettpassordform.h"
 #include "env/eventlog.h"
+#include "print/printform.h"
+#include "transfer/ftpform.h"
+#include "transfer/inputform.h"
+#include "transfer/serveroppsettform.h"
 #include "env/startup.h"
 
 #include <QApplication>
@@ -21,6 +25,10 @@ std::unique_ptr<TMainForm> CreateProgramWindows()
     mainForm->SlettPassordForm = new TSlettPassordForm(mainForm.get());
     mainForm->ReserverForm = new TReserverForm(mainForm.get());
     mainForm->FonoForm = new TFonoForm(mainForm.get());
+    new TFTPform(mainForm.get());
+    new TInputForm(mainForm.get());
+    new TServerOppsettForm(mainForm.get());
+    new TPrintForm(mainForm.get());
     return mainForm;
 }
 

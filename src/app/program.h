@@ -7,7 +7,8 @@ class TMainForm;
 #include <memory>
 
 // Creates the program's windows once each, hidden, main window first; the main window owns the
-// others.
+// dialogs it opens. The windows no window of the program opens (the transfer and print windows)
+// are created too, after the main window's own, and destroyed with it.
 std::unique_ptr<TMainForm> CreateProgramWindows();
 
 // The whole run after the application object exists: the log and the environment start, the
