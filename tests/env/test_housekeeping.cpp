@@ -7,6 +7,7 @@
 #include "env/inidocument.h"
 #include "env/settings.h"
 #include "platform/registry.h"
+#include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
@@ -21,16 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The log lines of the test without their time stamps.
-QStringList logMessages()
-{
-    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
-    QStringList messages;
-    for (const QString &line : LogLines)
-        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
-    return messages;
-}
 
 QStringList sorted(QStringList list)
 {
@@ -56,38 +47,6 @@ void makeFile(const QString &path, const QByteArray &bytes = "x")
 }
 
 void makeLink(const QString &target, const QString &link) { QVERIFY2(QFile::link(target, link), qPrintable(link)); }
-
-// A file that no one may delete, root included: the file system's immutable flag. Taken off
-// again when the guard goes, so that the test's folder can be removed.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const QString &path) : m_path(QFile::encodeName(path)) { m_set = setFlag(true); }
-    ~ImmutableFile()
-    {
-        if (m_set)
-            setFlag(false);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    bool setFlag(bool on) const
-    {
-        const int fd = ::open(m_path.constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = false;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    QByteArray m_path;
-    bool m_set = false;
-};
 
 } // namespace
 

@@ -57,16 +57,6 @@ void fill(platform::MemoryRegistry &registry, const QStringList &lines)
     }
 }
 
-// The log lines of the test without their time stamps.
-QStringList logMessages()
-{
-    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
-    QStringList messages;
-    for (const QString &line : LogLines)
-        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
-    return messages;
-}
-
 } // namespace
 
 class TestMachineFacts : public QObject {

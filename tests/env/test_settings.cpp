@@ -4,6 +4,7 @@
 #include "env/inidocument.h"
 #include "env/settings.h"
 #include "platform/registry.h"
+#include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
@@ -32,50 +33,21 @@ mode_t fileMode(const QString &path)
     return info.st_mode & 07777;
 }
 
-// The log lines of the test without their time stamps.
-QStringList logMessages()
-{
-    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
-    QStringList messages;
-    for (const QString &line : LogLines)
-        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
-    return messages;
-}
-
 // Makes a file read-only for this process. Root may write any file whatever its mode bits, so
 // there the file is also made immutable; the flag is taken off again when the guard goes.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const QString &path) : m_path(QFile::encodeName(path))
+    explicit ReadOnlyFile(const QString &path) : m_path(path)
     {
-        ::chmod(m_path.constData(), 0400);
+        QFile::setPermissions(path, QFile::ReadOwner);
         if (::geteuid() == 0)
-            setImmutable(true);
+            m_lock = std::make_unique<ImmutableFile>(path);
     }
-    ~ReadOnlyFile()
-    {
-        if (m_immutable)
-            setImmutable(false);
-    }
-    bool holds() const { return !QFileInfo(QFile::decodeName(m_path)).isWritable(); }
+    bool holds() const { return !QFileInfo(m_path).isWritable(); }
 
 private:
-    void setImmutable(bool on)
-    {
-        const int fd = ::open(m_path.constData(), O_RDONLY);
-        if (fd < 0)
-            return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
-                m_immutable = on;
-        }
-        ::close(fd);
-    }
-
-    QByteArray m_path;
-    bool m_immutable = false;
+    QString m_path;
+    std::unique_ptr<ImmutableFile> m_lock;
 };
 
 } // namespace

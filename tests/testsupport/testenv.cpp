@@ -85,6 +85,15 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qunsetenv(m_name.constData());
 }
 
+QStringList logMessages()
+{
+    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
+    QStringList messages;
+    for (const QString &line : LogLines)
+        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
+    return messages;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);

@@ -62,6 +62,9 @@ private:
     QByteArray m_old;
 };
 
+// The messages of LogLines without the fixed clock's time stamp in front.
+QStringList logMessages();
+
 // Reads a whole file as bytes (empty when missing).
 QByteArray readBytes(const QString &path);
 // Writes bytes to a file, creating its folder.

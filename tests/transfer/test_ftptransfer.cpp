@@ -3,6 +3,7 @@
 #include "env/settings.h"
 #include "env/startup.h"
 #include "ftptestserver.h"
+#include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 #include "transfer/ftpclient.h"
 #include "transfer/ftpform.h"
@@ -32,44 +33,6 @@ QByteArray pattern(int size, char seed)
         bytes[i] = char(seed + i % 251);
     return bytes;
 }
-
-// The log lines of the test without their time stamps.
-QStringList logMessages()
-{
-    const QString stamp = LogTimeStamp(TestEnvironment::defaultMoment()) + QLatin1Char(' ');
-    QStringList messages;
-    for (const QString &line : LogLines)
-        messages.append(line.startsWith(stamp) ? line.mid(stamp.size()) : line);
-    return messages;
-}
-
-// Makes a file immutable, so that not even root may delete it, until the guard goes.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const QString &path) : m_path(QFile::encodeName(path)) { m_set = setFlag(true); }
-    ~ImmutableFile()
-    {
-        if (m_set)
-            setFlag(false);
-    }
-    bool holds() const { return m_set; }
-
-private:
-    bool setFlag(bool on)
-    {
-        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    QByteArray m_path;
-    bool m_set = false;
-};
 
 } // namespace
 
@@ -298,7 +261,7 @@ void TestFtpTransfer::downloadReplacesLocalFile()
     std::unique_ptr<ImmutableFile> lock;
     if (previousLocked) {
         lock = std::make_unique<ImmutableFile>(old);
-        if (!lock->holds())
+        if (!lock->isSet())
             QSKIP("This file system or user cannot make a file immutable.");
     }
 
