@@ -15,6 +15,7 @@
 #include "env/eventlog.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
+#include "sysinfo/sysinfoform.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -224,6 +225,7 @@ void TMainForm::FormShow()
     QString option = QStringLiteral("OnlyPos");
     RestoreWindowPlacement(this, placementName, option);
     LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
+    SysInfoHeading = windowTitle();
     openfile();
 }
 
@@ -311,7 +313,7 @@ void TMainForm::SpeedButton8Click()
 
 void TMainForm::Avslutt1Click() { close(); }
 
-void TMainForm::Systeminformasjon1Click() {}
+void TMainForm::Systeminformasjon1Click() { ShowSysInfo(); }
 
 void TMainForm::showEvent(QShowEvent *event)
 {

@@ -13,6 +13,7 @@
 #include "transfer/inputform.h"
 #include "transfer/serveroppsettform.h"
 #include "env/startup.h"
+#include "sysinfo/sysinfoform.h"
 
 #include <QApplication>
 #include <memory>
@@ -28,6 +29,7 @@ std::unique_ptr<TMainForm> CreateProgramWindows()
     new TFTPform(mainForm.get());
     new TInputForm(mainForm.get());
     new TServerOppsettForm(mainForm.get());
+    new TSysInfoForm(mainForm.get());
     new TPrintForm(mainForm.get());
     return mainForm;
 }
