@@ -8,8 +8,10 @@
 #include "env/machinefacts.h"
 #include "env/settings.h"
 #include "platform/folders.h"
+#include "platform/shortcut.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -165,12 +167,14 @@ void DeleteTree(const QString &folder, const QString &top)
 
 ShortcutFile InternetShortcut(const QString &executable)
 {
-    return {QFileInfo(executable).fileName() + QStringLiteral(".URL"),
-            QStringLiteral("InternetShortcut"),
-            {{QStringLiteral("URL"), QStringLiteral("file:///") + executable},
-             {QStringLiteral("IconIndex"), QStringLiteral("0")},
-             {QStringLiteral("IconFile"), executable}},
-            false};
+    const std::u16string path = executable.toStdU16String();
+    ShortcutFile shortcut{QString::fromStdU16String(platform::internetShortcutFileName(path)),
+                          QString::fromStdU16String(platform::internetShortcutSection),
+                          {},
+                          false};
+    for (const auto &[key, value] : platform::internetShortcutKeys(path))
+        shortcut.keys.append({QString::fromStdU16String(key), QString::fromStdU16String(value)});
+    return shortcut;
 }
 
 ShortcutFile DesktopLauncher(const QString &executable, const QString &name)
@@ -203,7 +207,11 @@ void CreateDesktopShortcut()
 {
     const QString executable = ExecutablePath();
 #ifdef Q_OS_WIN
-    WriteShortcut(DesktopFolder(), InternetShortcut(executable));
+    // Through the Windows profile calls, as every Windows program writes such a file.
+    const QString fileName = QDir::toNativeSeparators(DesktopFolder() + InternetShortcut(executable).fileName);
+    const int error = platform::writeInternetShortcut(fileName.toStdU16String(), executable.toStdU16String());
+    if (error != 0)
+        throw KodeskrinError(fileCreateErrorText(fileName, error));
 #else
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty())

@@ -3,37 +3,17 @@
 #include "env/common.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
-#include "platform/machine.h"
+#include "platform/osversion.h"
 #include "platform/registry.h"
+#include "platform/registryfacts.h"
 
 #include <QFileInfo>
-#include <iterator>
-#include <optional>
 
 namespace {
 
-using platform::RegistryRoot;
-using platform::RegistryValueKind;
-
 QString g_ipOverride;
 
-const std::u16string tcpipKey = u"System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
-const std::u16string interfacesKey = tcpipKey + u"\\Interfaces";
-const QString noAddress = QStringLiteral("0.0.0.0");
-
-// A value that is plain text; anything else (missing, a list of texts, a number) gives nothing.
-std::optional<QString> readText(RegistryRoot root, const std::u16string &key, const std::u16string &name)
-{
-    const platform::RegistryValue value = platform::currentRegistry().readValue(root, key, name);
-    if (value.kind != RegistryValueKind::Text)
-        return std::nullopt;
-    return QString::fromStdU16String(value.text);
-}
-
-QString readTextOrEmpty(RegistryRoot root, const std::u16string &key, const std::u16string &name)
-{
-    return readText(root, key, name).value_or(QString());
-}
+QString fromPlatform(const std::u16string &text) { return QString::fromStdU16String(text); }
 
 } // namespace
 
@@ -41,52 +21,20 @@ QString IpOverride() { return g_ipOverride; }
 
 void SetIpOverride(const QString &address) { g_ipOverride = address; }
 
-QString MachineName()
-{
-    return readTextOrEmpty(RegistryRoot::LocalMachine,
-                           u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", u"ComputerName");
-}
+QString MachineName() { return fromPlatform(platform::facts::machineName(platform::currentRegistry())); }
 
-QString NetworkDomain()
-{
-    const QString domain = readTextOrEmpty(RegistryRoot::LocalMachine, tcpipKey, u"Domain");
-    if (!domain.isEmpty())
-        return domain;
-    return readTextOrEmpty(RegistryRoot::LocalMachine, tcpipKey, u"DhcpDomain");
-}
+QString NetworkDomain() { return fromPlatform(platform::facts::networkDomain(platform::currentRegistry())); }
 
 QString LocalIpAddress()
 {
     if (!g_ipOverride.isEmpty())
         return g_ipOverride;
-    // Outside a domain the machine's address is not told.
-    if (NetworkDomain().isEmpty())
-        return QString();
-
-    const auto usable = [](const QString &address) { return !address.isEmpty() && address != noAddress; };
-    const platform::RegistryReader &registry = platform::currentRegistry();
-    for (const std::u16string &name : registry.subKeyNames(RegistryRoot::LocalMachine, interfacesKey)) {
-        const std::u16string key = interfacesKey + u"\\" + name;
-        // An address stored as a list of texts cannot be read as one text and counts as none.
-        QString address = readText(RegistryRoot::LocalMachine, key, u"DhcpIPAddress").value_or(noAddress);
-        if (!usable(address))
-            address = readText(RegistryRoot::LocalMachine, key, u"IPAddress").value_or(noAddress);
-        if (usable(address))
-            return address;
-    }
-    return noAddress;
+    return fromPlatform(platform::facts::localIpAddress(platform::currentRegistry()));
 }
 
-QString PrinterSpoolFolder()
-{
-    return readTextOrEmpty(RegistryRoot::LocalMachine, u"System\\CurrentControlSet\\Control\\Print\\Printers",
-                           u"DefaultSpoolDirectory");
-}
+QString PrinterSpoolFolder() { return fromPlatform(platform::facts::printerSpoolFolder(platform::currentRegistry())); }
 
-QString NotesDataFolder()
-{
-    return readTextOrEmpty(RegistryRoot::CurrentUser, u"Software\\Lotus\\Notes\\Installer", u"DATADIR");
-}
+QString NotesDataFolder() { return fromPlatform(platform::facts::notesDataFolder(platform::currentRegistry())); }
 
 QString HostsFolder()
 {
@@ -106,16 +54,7 @@ QString TempFolder() { return EnvironmentValue(QStringLiteral("TEMP")); }
 
 QString WindowsVersionText(const platform::OsVersion &version)
 {
-    static const char *const platformNames[] = {"Windows Win32", "Windows 95/98/ME", "Windows NT/2000/XP",
-                                                "Ukjent",        "Ukjent 2",         "Ukjent 3"};
-    QString name;
-    if (!version.systemName.empty())
-        name = QString::fromStdU16String(version.systemName);
-    else if (version.platform >= 0 && version.platform < int(std::size(platformNames)))
-        name = QString::fromLatin1(platformNames[version.platform]);
-    else
-        name = QStringLiteral("Ukjent");
-    return name + QStringLiteral(" Version: %1.%2 Build: %3").arg(version.major).arg(version.minor).arg(version.build);
+    return fromPlatform(platform::windowsVersionText(version));
 }
 
 QString WindowsVersionText() { return WindowsVersionText(platform::osVersion()); }

@@ -5,6 +5,7 @@
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "platform/registry.h"
+#include "platform/registryfacts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -247,15 +248,7 @@ QString CurrentUserName()
 
 QString LogonUserName()
 {
-    const platform::RegistryReader &registry = platform::currentRegistry();
-    const std::u16string key = u"Network\\Logon";
-    if (registry.keyExists(platform::RegistryRoot::LocalMachine, key)) {
-        // A value that is missing, or is not text, names nobody.
-        const platform::RegistryValue value =
-            registry.readValue(platform::RegistryRoot::LocalMachine, key, u"Username");
-        return value.kind == platform::RegistryValueKind::Text ? QString::fromStdU16String(value.text) : QString();
-    }
-    return EnvironmentValue(QStringLiteral("USERNAME"));
+    return QString::fromStdU16String(platform::facts::logonUserName(platform::currentRegistry()));
 }
 
 void SwitchToUserSettings()

@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include "platform/shellexecute.h"
+#endif
+
 namespace {
 
 ShellOpenHandler &testHandler()
@@ -14,6 +18,16 @@ ShellOpenHandler &testHandler()
     static ShellOpenHandler handler;
     return handler;
 }
+
+#ifdef Q_OS_WIN
+
+// The Windows shell itself.
+void openOnDesktop(const QString &file, const QString &parameters, const QString &folder)
+{
+    platform::shellOpen(file.toStdU16String(), parameters.toStdU16String(), folder.toStdU16String());
+}
+
+#else
 
 QUrl urlFor(const QString &target)
 {
@@ -46,6 +60,7 @@ void openOnDesktop(const QString &file, const QString &parameters, const QString
     }
     QDesktopServices::openUrl(urlFor(file));
 }
+#endif
 
 } // namespace
 

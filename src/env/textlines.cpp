@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include "platform/codepage.h"
+#endif
+
 namespace {
 
 const char *const windows1252 = "windows-1252";
@@ -65,6 +69,20 @@ QString joinLines(const QStringList &lines)
     return text;
 }
 
+#ifdef Q_OS_WIN
+// On Windows a file without a mark is in the system's ANSI code page.
+QString fromCodePage(const QByteArray &bytes)
+{
+    return QString::fromStdU16String(platform::fromAnsi(std::string_view(bytes.constData(), bytes.size())));
+}
+
+QByteArray toCodePage(const QString &text, bool *lossless = nullptr)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    return QByteArray::fromStdString(platform::toAnsi(units, lossless));
+}
+#endif
+
 } // namespace
 
 bool hasByteOrderMark(TextEncoding encoding)
@@ -88,6 +106,10 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
         found = TextEncoding::Utf16BE;
         text = decodeUtf16(data + 2, size - 2, true);
     } else {
+#ifdef Q_OS_WIN
+        found = TextEncoding::Windows1252;
+        text = fromCodePage(bytes);
+#else
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         text = utf8.decode(bytes);
         if (utf8.hasError()) {
@@ -95,6 +117,7 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
             QStringDecoder ansi(windows1252);
             text = ansi.decode(bytes);
         }
+#endif
     }
     if (encoding)
         *encoding = found;
@@ -124,6 +147,10 @@ QStringList splitLines(QStringView text)
 QByteArray encodeLines(const QStringList &lines, TextEncoding encoding)
 {
     const QString text = joinLines(lines);
+#ifdef Q_OS_WIN
+    if (!hasByteOrderMark(encoding))
+        return toCodePage(text);
+#endif
     switch (encoding) {
     case TextEncoding::Utf16LE:
         return encodeUtf16(text, false);
@@ -143,6 +170,13 @@ QByteArray encodeLines(const QStringList &lines, TextEncoding encoding)
 
 bool canHoldLosslessly(const QStringList &lines, TextEncoding encoding)
 {
+#ifdef Q_OS_WIN
+    if (!hasByteOrderMark(encoding)) {
+        bool lossless = false;
+        toCodePage(joinLines(lines), &lossless);
+        return lossless;
+    }
+#endif
     switch (encoding) {
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:

@@ -3,7 +3,9 @@
 // files, log file).
 //
 // Reading: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; a file without one is read as
-// UTF-8 when its bytes are valid UTF-8, else as Windows-1252 (files made on Windows). Lines end
+// UTF-8 when its bytes are valid UTF-8, else as Windows-1252 (files made on Windows). On Windows a
+// file without a mark is read and written in the system's ANSI code page, as Windows programs do:
+// both encodings without a mark stand for it there, and reading reports Windows1252. Lines end
 // with CR LF, a lone LF or a lone CR; a last line without an end is a line; an empty file has no
 // lines. A code unit 0 is an ordinary character.
 // Writing: every line followed by CR LF, in the encoding given, with its mark where it has one.

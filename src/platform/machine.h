@@ -1,6 +1,8 @@
 #pragma once
 // Facts of this machine that Windows keeps in its registry or reports through its version call,
-// learnt from the running system.
+// learnt from the running system where there is no Windows (the version is in osversion.h).
+#include "platform/osversion.h"
+
 #include <string>
 #include <vector>
 
@@ -29,18 +31,5 @@ std::vector<InterfaceAddress> interfaceAddresses();
 
 // The printer spool folder of this system, or empty when there is none.
 std::u16string printerSpoolFolder();
-
-// The operating system's version as Windows reports it: a platform number (0 Win32s, 1 the
-// Windows 95 line, 2 the NT line) and the version numbers. Systems other than Windows give
-// platform -1 and their kernel's name instead.
-struct OsVersion {
-    int platform = -1;
-    std::u16string systemName; // empty on Windows
-    unsigned major = 0;
-    unsigned minor = 0;
-    unsigned build = 0;
-};
-
-OsVersion osVersion();
 
 } // namespace platform
