@@ -6,18 +6,6 @@ namespace platform {
 
 namespace {
 
-// Key names compare without regard to case, and a closing backslash does not count.
-std::u16string foldKey(const std::u16string &path)
-{
-    std::u16string out = path;
-    for (char16_t &c : out)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-    while (!out.empty() && out.back() == u'\\')
-        out.pop_back();
-    return out;
-}
-
 const std::u16string computerNameKey = u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
 const std::u16string tcpipKey = u"System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
 const std::u16string interfacesKey = tcpipKey + u"\\Interfaces";
@@ -39,9 +27,9 @@ class PortableRegistry : public RegistryReader {
 public:
     bool keyExists(RegistryRoot root, const std::u16string &path) const override
     {
-        const std::u16string wanted = foldKey(path);
+        const std::u16string wanted = foldRegistryName(path);
         for (const std::u16string &key : keys(root)) {
-            const std::u16string folded = foldKey(key);
+            const std::u16string folded = foldRegistryName(key);
             // A parent of a key exists too.
             if (folded == wanted || (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
                                      folded[wanted.size()] == u'\\'))
@@ -54,37 +42,37 @@ public:
     {
         if (root != RegistryRoot::LocalMachine)
             return {};
-        const std::u16string key = foldKey(path);
-        const std::u16string value = foldKey(name);
-        if (key == foldKey(computerNameKey) && value == u"COMPUTERNAME")
+        const std::u16string key = foldRegistryName(path);
+        const std::u16string value = foldRegistryName(name);
+        if (key == foldRegistryName(computerNameKey) && value == u"COMPUTERNAME")
             return textValue(shortHostName());
-        if (key == foldKey(tcpipKey) && value == u"DOMAIN")
+        if (key == foldRegistryName(tcpipKey) && value == u"DOMAIN")
             return textValue(dnsDomain());
-        if (key == foldKey(tcpipKey) && value == u"DHCPDOMAIN")
+        if (key == foldRegistryName(tcpipKey) && value == u"DHCPDOMAIN")
             return textValue(resolverDomain());
-        if (key == foldKey(printersKey) && value == u"DEFAULTSPOOLDIRECTORY")
+        if (key == foldRegistryName(printersKey) && value == u"DEFAULTSPOOLDIRECTORY")
             return textValue(printerSpoolFolder());
-        const std::u16string interfacePrefix = foldKey(interfacesKey) + u"\\";
+        const std::u16string interfacePrefix = foldRegistryName(interfacesKey) + u"\\";
         if (value == u"IPADDRESS" && key.compare(0, interfacePrefix.size(), interfacePrefix) == 0)
             for (const InterfaceAddress &entry : interfaceAddresses())
-                if (foldKey(interfacesKey + u"\\" + entry.name) == key)
+                if (foldRegistryName(interfacesKey + u"\\" + entry.name) == key)
                     return {RegistryValueKind::Text, entry.address};
         return {};
     }
 
     std::vector<std::u16string> subKeyNames(RegistryRoot root, const std::u16string &path) const override
     {
-        const std::u16string prefix = foldKey(path) + u"\\";
+        const std::u16string prefix = foldRegistryName(path) + u"\\";
         std::vector<std::u16string> names;
         for (const std::u16string &key : keys(root)) {
-            const std::u16string folded = foldKey(key);
+            const std::u16string folded = foldRegistryName(key);
             if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0)
                 continue;
             const size_t end = key.find(u'\\', prefix.size());
             const std::u16string name = key.substr(prefix.size(), end - prefix.size());
             bool known = false;
             for (const std::u16string &earlier : names)
-                known = known || foldKey(earlier) == foldKey(name);
+                known = known || foldRegistryName(earlier) == foldRegistryName(name);
             if (!known)
                 names.push_back(name);
         }

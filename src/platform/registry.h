@@ -31,6 +31,10 @@ const RegistryReader &currentRegistry();
 // Replaces the registry for tests; nullptr brings back this machine's.
 void setRegistryForTests(const RegistryReader *registry);
 
+// A key or value name as the registry compares it: without regard to case, and without a closing
+// backslash.
+std::u16string foldRegistryName(const std::u16string &name);
+
 // A registry held in memory, filled by tests to reach every branch of the algorithms that read it.
 class MemoryRegistry : public RegistryReader {
 public:
@@ -48,7 +52,6 @@ private:
         std::u16string displayPath;
         std::map<std::u16string, RegistryValue> values; // by upper-cased name
     };
-    static std::u16string fold(const std::u16string &text);
     std::map<std::pair<int, std::u16string>, Key> m_keys; // by root and upper-cased path, in path order
 };
 
