@@ -10,6 +10,7 @@
 #include "app/passordstate.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
+#include "app/sharedpasswordlist.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
@@ -65,7 +66,7 @@ QToolButton *textButton(QWidget *parent, const QRect &place, const QString &capt
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
-      m_passwords(new PasswordListModel(this))
+      m_list(new SharedPasswordList(this)), m_passwords(m_list->model())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Kodeskrin v1.2"));
@@ -79,6 +80,8 @@ TMainForm::TMainForm(QWidget *parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+PasswordListModel *TMainForm::passwords() const { return m_passwords; }
 
 void TMainForm::buildControls()
 {
@@ -205,20 +208,18 @@ void TMainForm::selectLine(int index)
 
 void TMainForm::openfile()
 {
-    std::optional<PasswordListContent> content = LoadPasswordList(PasswordListPath());
-    if (!content)
-        return;
     m_programSelects = true;
-    m_passwords->setLines(std::move(content->lines));
-    PassordListe->selectionModel()->clear();
+    try {
+        if (m_list->open(PasswordListPath()))
+            PassordListe->selectionModel()->clear();
+    } catch (...) {
+        m_programSelects = false;
+        throw;
+    }
     m_programSelects = false;
-    m_listFileEncoding = content->encoding;
 }
 
-void TMainForm::savefile()
-{
-    m_listFileEncoding = SavePasswordList(PasswordListPath(), m_passwords->lines(), m_listFileEncoding);
-}
+void TMainForm::savefile() { m_list->save(PasswordListPath()); }
 
 void TMainForm::FormShow()
 {
@@ -233,7 +234,10 @@ bool TMainForm::FormClose()
 {
     SaveWindowPlacement(this, placementName, QString());
     try {
-        savefile();
+        // Every change is in the file already; the list is written again only when changes are
+        // waiting for it or the file is not yet the one the window shows.
+        if (m_list->needsWriteAtClose())
+            savefile();
     } catch (const std::exception &error) {
         ShowApplicationError(error);
         return false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 class PasswordListModel;
+class SharedPasswordList;
 class QAction;
 class QFrame;
 class QLineEdit;
@@ -56,7 +57,9 @@ public:
     TFonoForm *FonoForm = nullptr;
 
     // The list: line n is password number n. Dialogs read and change it here.
-    PasswordListModel *passwords() const { return m_passwords; }
+    PasswordListModel *passwords() const;
+    // The list with its file: every change goes through here.
+    SharedPasswordList *passwordList() const { return m_list; }
     // Index of the selected line, or -1.
     int selectedIndex() const;
     // Selects line `index` (-1 or out of range: no selection) without touching the number box.
@@ -94,8 +97,8 @@ private:
     void buildControls();
     void buildMenus();
 
+    SharedPasswordList *m_list = nullptr;
     PasswordListModel *m_passwords = nullptr;
-    std::optional<TextEncoding> m_listFileEncoding; // as the list file was last read or written
     bool m_shown = false;
     bool m_programSelects = false;
 };

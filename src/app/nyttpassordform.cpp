@@ -5,10 +5,10 @@
 #include "app/mainform.h"
 #include "app/passordstate.h"
 #include "app/passwordlistmodel.h"
-#include "app/passwordlog.h"
+#include "app/sharedpasswordlist.h"
 #include "app/scrambler.h"
 #include "app/strength.h"
-#include "env/eventlog.h"
+#include "env/errors.h"
 #include "env/messages.h"
 
 #include <QCheckBox>
@@ -124,23 +124,28 @@ bool TNyttPassordForm::BitBtn1Click()
         ShowErrorBox(UnstorableCharacterText(text, bad));
         return false;
     }
-    PasswordListModel *list = m_mainForm->passwords();
+    // Logged only when the text changed, and then without either text: the log records who made
+    // which number, once the change is in the list file.
+    const bool changed = text != SisteTekst;
+    SharedPasswordList *list = m_mainForm->passwordList();
     if (PassordModus == 0) {
-        list->appendLines({text});
-        m_mainForm->selectLine(list->lineCount() - 1);
+        const int before = list->model()->lineCount();
+        try {
+            m_mainForm->selectLine(
+                list->append({text}, changed ? ListChange::LogAs::NewPassword : ListChange::LogAs::Nothing));
+        } catch (const KodeskrinError &) {
+            // Kept in the window when the file could not be written: shown and selected all the same.
+            if (list->model()->lineCount() > before)
+                m_mainForm->selectLine(list->model()->lineCount() - 1);
+            throw;
+        }
     } else if (PassordModus == 1) {
-        // A change needs a line to change.
-        if (m_mainForm->selectedIndex() < 0)
+        // A change needs a line to change, and one that still holds what the dialog showed.
+        const int selected = m_mainForm->selectedIndex();
+        if (selected < 0)
             return true;
-        list->setLine(m_mainForm->selectedIndex(), text);
+        list->replace(selected, SisteTekst, text,
+                      changed ? ListChange::LogAs::ChangedPassword : ListChange::LogAs::Nothing);
     }
-    if (text != SisteTekst)
-        LoggPassord(SisteTekst, text, m_mainForm->selectedIndex() + 1);
     return true;
-}
-
-void TNyttPassordForm::LoggPassord(const QString &, const QString &, int nr)
-{
-    // Neither text is logged; they only tell that something changed.
-    WriteLogLine(PasswordChangeLogText(PassordModus, nr));
 }

@@ -33,7 +33,6 @@ public:
     void SjekkPassord();
     // False when the text cannot be stored; the dialog then stays open.
     bool BitBtn1Click();
-    void LoggPassord(const QString &siste, const QString &nytt, int nr);
 
 protected:
     void showEvent(QShowEvent *event) override;

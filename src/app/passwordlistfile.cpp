@@ -57,15 +57,15 @@ qsizetype firstLineWithBreakWhenStored(const QStringList &plainLines)
     return 0;
 }
 
-// The stored lines as UTF-16 with its mark, scrambled straight into the file's bytes.
-QByteArray encodeStoredUtf16(const QStringList &plainLines, bool bigEndian)
+} // namespace
+
+QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
 {
-    qsizetype units = 1; // the mark
+    qsizetype units = 0;
     for (const QString &line : plainLines)
         units += line.size() + 4; // "z", "2", CR, LF
     QByteArray bytes(units * 2, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(bytes.data());
-    *out++ = u'\xFEFF';
     for (const QString &line : plainLines) {
         const char16_t *in = reinterpret_cast<const char16_t *>(line.utf16());
         *out++ = u'z';
@@ -83,7 +83,12 @@ QByteArray encodeStoredUtf16(const QStringList &plainLines, bool bigEndian)
     return bytes;
 }
 
-} // namespace
+PasswordListContent DecodePasswordList(const QByteArray &bytes)
+{
+    TextEncoding encoding = TextEncoding::Utf8;
+    const QString text = decodeText(bytes, &encoding);
+    return PasswordListContent{splitAndUnscramble(text), encoding};
+}
 
 std::optional<PasswordListContent> LoadPasswordList(const QString &path)
 {
@@ -95,9 +100,7 @@ std::optional<PasswordListContent> LoadPasswordList(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw KodeskrinError(fileOpenErrorText(path, EIO));
-    TextEncoding encoding = TextEncoding::Utf8;
-    const QString text = decodeText(bytes, &encoding);
-    return PasswordListContent{splitAndUnscramble(text), encoding};
+    return DecodePasswordList(bytes);
 }
 
 TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding)
@@ -108,28 +111,33 @@ TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::opti
     return TextEncoding::Utf16LE;
 }
 
-TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,
-                              std::optional<TextEncoding> readEncoding)
+QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
+                              TextEncoding *encoding)
 {
     // A line break inside a stored line would split it on reading and shift every later number.
     if (const qsizetype number = firstLineWithBreakWhenStored(plainLines))
         throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
                                             "inneholdt et linjeskift. Passordlisten er ikke lagret.")
                                  .arg(number));
-    TextEncoding encoding = TextEncoding::Utf16LE;
-    QByteArray bytes;
     if (readEncoding == TextEncoding::Utf8Bom) {
         QStringList stored;
         stored.reserve(plainLines.size());
         for (const QString &line : plainLines)
             stored.append(ScrambleText(line));
-        encoding = PasswordListWriteEncoding(stored, readEncoding);
-        bytes = encodeLines(stored, encoding);
-    } else {
-        if (readEncoding == TextEncoding::Utf16BE)
-            encoding = TextEncoding::Utf16BE;
-        bytes = encodeStoredUtf16(plainLines, encoding == TextEncoding::Utf16BE);
+        *encoding = PasswordListWriteEncoding(stored, readEncoding);
+        return encodeLines(stored, *encoding);
     }
+    *encoding = readEncoding == TextEncoding::Utf16BE ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    const bool bigEndian = *encoding == TextEncoding::Utf16BE;
+    const char16_t mark = bigEndian == (QSysInfo::ByteOrder == QSysInfo::BigEndian) ? u'\xFEFF' : u'\xFFFE';
+    return QByteArray(reinterpret_cast<const char *>(&mark), 2) + EncodeStoredUtf16Lines(plainLines, bigEndian);
+}
+
+TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,
+                              std::optional<TextEncoding> readEncoding)
+{
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    const QByteArray bytes = EncodePasswordList(plainLines, readEncoding, &encoding);
     if (const int error = writeWholeFile(path, bytes, FilePrivacy::OwnerOnly))
         throw KodeskrinError(fileCreateErrorText(path, error));
     return encoding;

@@ -26,5 +26,14 @@ std::optional<PasswordListContent> LoadPasswordList(const QString &path);
 TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,
                               std::optional<TextEncoding> readEncoding);
 
+// The bytes of a list file: every line of `plainLines` scrambled, in the encoding a save chooses
+// (see above). Throws KodeskrinError when a stored line would hold a line break.
+QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
+                              TextEncoding *encoding);
+// Decodes a list file's bytes and unscrambles every line.
+PasswordListContent DecodePasswordList(const QByteArray &bytes);
+// `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.
+QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian);
+
 // The encoding a list is written in (see above).
 TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding);

@@ -39,3 +39,26 @@ void PasswordListModel::setLine(int row, const QString &text)
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
+
+void PasswordListModel::showLines(QStringList lines)
+{
+    if (lines.size() < m_lines.size()) {
+        setLines(std::move(lines));
+        return;
+    }
+    // Runs of changed lines are announced together.
+    const qsizetype common = m_lines.size();
+    qsizetype runStart = -1;
+    for (qsizetype row = 0; row <= common; ++row) {
+        const bool differs = row < common && m_lines.at(row) != lines.at(row);
+        if (differs) {
+            m_lines[row] = lines.at(row);
+            if (runStart < 0)
+                runStart = row;
+        } else if (runStart >= 0) {
+            emit dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(row - 1)), {Qt::DisplayRole});
+            runStart = -1;
+        }
+    }
+    appendLines(lines.mid(common));
+}

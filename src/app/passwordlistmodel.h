@@ -17,6 +17,9 @@ public:
     QString line(int row) const { return m_lines.value(row); }
 
     void setLines(QStringList lines);
+    // Shows `lines` in place of the present ones as changes: lines that differ are changed and new
+    // ones appended, so the selection and the scroll position stay. A shorter list replaces all.
+    void showLines(QStringList lines);
     void appendLines(const QStringList &lines);
     void setLine(int row, const QString &text);
 

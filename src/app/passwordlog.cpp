@@ -6,8 +6,6 @@
 #include "env/settings.h"
 #include "env/textlines.h"
 
-#include <QFile>
-#include <cerrno>
 
 QString PasswordLogUser()
 {
@@ -29,23 +27,8 @@ QString PasswordDeletionLogLine(int number)
 
 void AppendPasswordDeletionLine(int number)
 {
-    const QString line = PasswordDeletionLogLine(number);
-    QFile file(LogFileName);
-    // The line joins the file in the encoding the file already has, so a file with a mark never
-    // holds two encodings; a file without one is read as the program reads it.
-    TextEncoding encoding = TextEncoding::Utf8;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw KodeskrinError(fileOpenErrorText(LogFileName, errno ? errno : EIO));
-        decodeText(file.readAll(), &encoding);
-        file.close();
-    }
-    QByteArray bytes = encodeLines({line}, encoding);
-    if (file.exists() && hasByteOrderMark(encoding)) {
-        // The mark is at the start of the file already.
-        bytes.remove(0, encoding == TextEncoding::Utf8Bom ? 3 : 2);
-    }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
-        throw KodeskrinError(fileCreateErrorText(LogFileName, errno ? errno : EIO));
-    LogLines.append(line);
+    // Written at once, after whatever this run logged before it and after what other copies of
+    // the program have written to the file meanwhile, in the encoding the file already has.
+    if (const int error = AppendToLogFile({PasswordDeletionLogLine(number)}))
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }

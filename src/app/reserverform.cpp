@@ -5,6 +5,8 @@
 #include "app/mainform.h"
 #include "app/passwordlistmodel.h"
 #include "app/scrambler.h"
+#include "app/sharedpasswordlist.h"
+#include "env/errors.h"
 #include "env/common.h"
 #include "env/messages.h"
 
@@ -76,9 +78,17 @@ bool TReserverForm::BitBtn1Click()
         ShowErrorBox(UnstorableCharacterText(placeholder, bad));
         return false;
     }
-    PasswordListModel *list = m_mainForm->passwords();
-    list->appendLines(QStringList(count, placeholder));
-    m_mainForm->selectLine(list->lineCount() - count);
+    SharedPasswordList *list = m_mainForm->passwordList();
+    int first = -1;
+    try {
+        first = list->append(QStringList(count, placeholder));
+    } catch (const KodeskrinError &) {
+        // Kept in the window when the file could not be written: the first one is selected all the same.
+        m_mainForm->selectLine(list->model()->lineCount() - count);
+        m_mainForm->PassordListeClick();
+        throw;
+    }
+    m_mainForm->selectLine(first);
     m_mainForm->PassordListeClick();
     return true;
 }

@@ -4,7 +4,7 @@
 #include "app/icons.h"
 #include "app/mainform.h"
 #include "app/passwordlistmodel.h"
-#include "app/passwordlog.h"
+#include "app/sharedpasswordlist.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -59,6 +59,7 @@ void TSlettPassordForm::FormShow()
     BitBtn1->setEnabled(false);
     Label1->setText(QStringLiteral("Vil du virkelig slette passord nr.: ") +
                     QString::number(m_mainForm->selectedIndex() + 1));
+    m_shownText = m_mainForm->passwords()->line(m_mainForm->selectedIndex());
     // A long number widens the question, and the window with it.
     Label1->adjustSize();
     setFixedSize(std::max(363, Label1->geometry().right() + 26), 148);
@@ -72,13 +73,7 @@ void TSlettPassordForm::BitBtn1Click()
     const int selected = m_mainForm->selectedIndex();
     if (selected < 0)
         return;
-    // Recorded first: when the log cannot be written the password stays as it was.
-    LoggPassord(m_mainForm->passwords()->line(selected), selected + 1);
-    m_mainForm->passwords()->setLine(selected, QStringLiteral("--"));
-}
-
-void TSlettPassordForm::LoggPassord(const QString &, int nr)
-{
-    // The deleted text is never recorded.
-    AppendPasswordDeletionLine(nr);
+    // Blanked only if the line still holds what the user saw. The deletion is recorded in the
+    // log file first, without the text; when the log cannot be written the password stays.
+    m_mainForm->passwordList()->replace(selected, m_shownText, QStringLiteral("--"), ListChange::LogAs::Deleted);
 }

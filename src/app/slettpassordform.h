@@ -21,11 +21,11 @@ public:
     void FormShow();
     void CheckBox1Click();
     void BitBtn1Click();
-    void LoggPassord(const QString &siste, int nr);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     TMainForm *m_mainForm;
+    QString m_shownText; // the line as the window showed it when the dialog opened
 };

@@ -22,6 +22,13 @@ QString systemErrorText(int systemError)
         return QStringLiteral("Filsystemet er skrivebeskyttet.");
     case ENOTDIR:
         return QStringLiteral("En del av banen er ikke en mappe.");
+    case EIO:
+        return QStringLiteral("Lese- eller skrivefeil på enheten.");
+    case EDQUOT:
+        return QStringLiteral("Diskkvoten er brukt opp.");
+    case EBUSY:
+    case EWOULDBLOCK:
+        return QStringLiteral("Filen er låst av et annet program.");
     default:
         return QString::fromLocal8Bit(std::strerror(systemError));
     }

@@ -3,7 +3,11 @@
 #include "env/common.h"
 #include "env/messages.h"
 
+#include "env/filelock.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <QLocale>
 
 QStringList LogLines;
@@ -17,6 +21,26 @@ qint32 HintCount = 0;
 TextEncoding LogFileEncoding = TextEncoding::Utf8;
 
 namespace {
+
+// How far the log file already holds LogLines: the first g_linesOnDisk lines are in the file
+// g_onDiskFile (the file loaded at start, or the one last written). A clearing that could not be
+// written leaves g_clearPending, and the next write replaces the file instead of adding to it.
+qsizetype g_linesOnDisk = 0;
+QString g_onDiskFile;
+bool g_clearPending = false;
+
+void forgetWhatIsOnDisk()
+{
+    g_linesOnDisk = 0;
+    g_onDiskFile.clear();
+    g_clearPending = false;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+                               QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
 
 std::function<QDateTime()> &testClock()
 {
@@ -59,6 +83,7 @@ void SetLogClockForTests(std::function<QDateTime()> clock) { testClock() = std::
 void LogModuleStart()
 {
     LogLines.clear();
+    forgetWhatIsOnDisk();
     DefaultLogFileName();
 }
 
@@ -98,7 +123,14 @@ void ClearLog()
     LogLines.append(line);
     // A fresh file has no mark: it is written as a new mark-less file is.
     LogFileEncoding = TextEncoding::Utf8;
-    const int error = writeTextFile(LogFileName, LogLines, LogFileEncoding);
+    int error = 0;
+    {
+        const FileChangeLock lock(LogFileName);
+        error = lock.error() ? lock.error() : writeTextFile(LogFileName, LogLines, LogFileEncoding);
+    }
+    g_linesOnDisk = error ? 0 : LogLines.size();
+    g_onDiskFile = LogFileName;
+    g_clearPending = error != 0;
     ErrorCount = 0;
     if (error != 0)
         ShowErrorBox(
@@ -112,15 +144,44 @@ void LoadLogFile()
         return;
     LogLines = file.lines;
     LogFileEncoding = file.encoding;
+    g_linesOnDisk = LogLines.size();
+    g_onDiskFile = LogFileName;
+    g_clearPending = false;
 }
 
-int WriteLogFile()
+int WriteLogFile() { return AppendToLogFile({}); }
+
+int AppendToLogFile(const QStringList &extraLines)
 {
-    // A mark-less file read as UTF-8 stays UTF-8 while it can; otherwise Windows-1252, as read.
+    const FileChangeLock lock(LogFileName);
+    if (lock.error())
+        return lock.error();
+    const bool sameAsOnDisk = sameFile(g_onDiskFile, LogFileName);
+    const qsizetype alreadyThere = sameAsOnDisk ? std::min(g_linesOnDisk, LogLines.size()) : 0;
+    const bool replace = g_clearPending && sameAsOnDisk;
+
+    QStringList lines;
     TextEncoding encoding = LogFileEncoding;
-    if (!canHoldLosslessly(LogLines, encoding))
+    if (!replace && QFileInfo::exists(LogFileName)) {
+        // A log that cannot be read is never written over: what other runs wrote would be lost.
+        TextFile file;
+        if (const int error = readTextFile(LogFileName, file))
+            return error;
+        lines = std::move(file.lines);
+        encoding = file.encoding;
+    }
+    lines += LogLines.mid(alreadyThere);
+    lines += extraLines;
+    // A mark-less file read as UTF-8 stays UTF-8 while it can; otherwise Windows-1252, as read.
+    if (!canHoldLosslessly(lines, encoding))
         encoding = hasByteOrderMark(encoding) ? TextEncoding::Utf16LE : TextEncoding::Utf8;
-    return writeTextFile(LogFileName, LogLines, encoding);
+    if (const int error = writeTextFile(LogFileName, lines, encoding))
+        return error;
+    LogLines += extraLines;
+    g_linesOnDisk = LogLines.size();
+    g_onDiskFile = LogFileName;
+    g_clearPending = false;
+    return 0;
 }
 
 void ResetLogModule()
@@ -134,4 +195,5 @@ void ResetLogModule()
     WarningCount = 0;
     HintCount = 0;
     LogFileEncoding = TextEncoding::Utf8;
+    forgetWhatIsOnDisk();
 }

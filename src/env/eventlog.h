@@ -17,7 +17,7 @@ extern bool VerboseEnabled;
 extern qint32 ErrorCount;
 extern qint32 WarningCount;
 extern qint32 HintCount;
-// The encoding the log file is written in: that of the file loaded at start when it had a mark.
+// The encoding a new log file is written in: that of the file loaded at start when it had a mark.
 extern TextEncoding LogFileEncoding;
 
 void LogModuleStart();
@@ -28,8 +28,13 @@ QString DefaultLogFileName();
 
 // Replaces LogLines with the lines of the file LogFileName (start-up); remembers its encoding.
 void LoadLogFile();
-// Writes LogLines over the file LogFileName. Returns 0 or the system's error number.
+// Brings the log file up to date: the lines of LogLines that are not in it yet are added to the
+// file as it is now, under the file's change lock, so that lines other copies of the program
+// wrote meanwhile stay. A run whose clearing of the log could not be written empties the file
+// first. Returns 0 or the system's error number; the file is then as it was.
 int WriteLogFile();
+// The same with `extraLines` after this run's lines; on success they join LogLines too.
+int AppendToLogFile(const QStringList &extraLines);
 
 // The log's time stamp for `moment` in the user's regional format: short date, one blank, long
 // time without a time zone; the time is left out at exactly 00:00:00.

@@ -1,6 +1,9 @@
 #include "env/inidocument.h"
 
+#include "env/filelock.h"
+
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +125,12 @@ QString IniDocument::value(const QString &section, const QString &key, const QSt
 
 void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
+    const bool known = std::any_of(m_changed.begin(), m_changed.end(), [&](const auto &changed) {
+        return sameName(changed.first, section) && sameName(changed.second, key);
+    });
+    if (!known)
+        m_changed.emplace_back(section, key);
+
     Section *target = findSection(section);
     if (!target) {
         m_sections.push_back(Section{section, {}});
@@ -155,16 +164,38 @@ QStringList IniDocument::keys(const QString &section) const
     return names;
 }
 
-int IniDocument::flush(FilePrivacy privacy) const
+int IniDocument::flush(FilePrivacy privacy)
 {
-    const QStringList lines = toLines();
+    const FileChangeLock lock(m_fileName);
+    if (lock.error())
+        return lock.error();
+
+    // The file as it is now, with this copy's changes on top.
+    IniDocument merged;
+    merged.m_encoding = m_encoding;
+    if (QFileInfo(m_fileName).exists()) {
+        TextFile file;
+        if (const int error = readTextFile(m_fileName, file))
+            return error;
+        merged.parse(file.lines);
+        merged.m_encoding = file.encoding;
+    }
+    for (const auto &[section, key] : m_changed)
+        merged.setValue(section, key, value(section, key));
+
+    const QStringList lines = merged.toLines();
     // Written back as it was read. A mark-less Windows-1252 file that has been given a character
     // it cannot hold (a user or folder name) becomes UTF-8 rather than losing the character; a
     // UTF-8 file with a mark becomes UTF-16 for the same reason.
-    TextEncoding encoding = m_encoding;
+    TextEncoding encoding = merged.m_encoding;
     if (!canHoldLosslessly(lines, encoding))
         encoding = hasByteOrderMark(encoding) ? TextEncoding::Utf16LE : TextEncoding::Utf8;
-    return writeTextFile(m_fileName, lines, encoding, privacy);
+    if (const int error = writeTextFile(m_fileName, lines, encoding, privacy))
+        return error;
+    m_sections = std::move(merged.m_sections);
+    m_encoding = encoding;
+    m_changed.clear();
+    return 0;
 }
 
 bool parseSettingInteger(const QString &text, qint32 *value)

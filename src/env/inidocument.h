@@ -38,8 +38,14 @@ public:
     // The key names of `section`, in order (lines without "=" are not keys).
     QStringList keys(const QString &section) const;
 
-    // Writes the whole document to its file, replacing it. Returns 0 or the system's error number.
-    int flush(FilePrivacy privacy = FilePrivacy::OwnerOnly) const;
+    // Writes this document's changes to its file. Another copy of the program may have written the
+    // file since it was read, so only the keys set here since the last flush are written, onto the
+    // file as it is now, under the file's change lock; afterwards the document holds what the file
+    // holds. A file that exists but cannot be read is not written over. Returns 0 or the system's
+    // error number; the file is then as it was.
+    int flush(FilePrivacy privacy = FilePrivacy::OwnerOnly);
+    // True when keys were set since the document was read or last flushed.
+    bool hasChanges() const { return !m_changed.empty(); }
 
 private:
     struct Entry {
@@ -57,6 +63,8 @@ private:
     QString m_fileName;
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::vector<Section> m_sections;
+    // Section and key of every value set since the last read or flush, in the order first set.
+    std::vector<std::pair<QString, QString>> m_changed;
 };
 
 // Integer and yes/no forms of a value: decimal, or hexadecimal with a "0x" or "$" prefix, within

@@ -148,7 +148,7 @@ void WriteSettingBool(const QString &key, bool value)
 
 bool FlushSettings()
 {
-    const IniDocument *document = SettingsDocument();
+    IniDocument *document = SettingsDocument();
     if (!document)
         return false;
     // Settings files hold server passwords: readable by their owner only.

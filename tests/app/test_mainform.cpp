@@ -4,6 +4,7 @@
 #include "app/passwordlistmodel.h"
 #include "app/program.h"
 #include "app/scrambler.h"
+#include "app/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
@@ -184,10 +185,12 @@ void TestMainForm::saveCommandKeepsTextsAndClearsSelection()
     m_form = std::make_unique<TMainForm>();
     m_form->show();
     clickLine(2);
-    m_form->passwords()->setLine(1, QStringLiteral("nytt ø"));
-    QTest::mouseClick(m_form->SpeedButton5, Qt::LeftButton);
+    QVERIFY(m_form->passwordList()->replace(1, fiveLines().at(1), QStringLiteral("nytt ø")));
     QStringList expected = fiveLines();
     expected[1] = QStringLiteral("nytt ø");
+    // A change is in the file at once; the save command writes it again and shows what it holds.
+    QCOMPARE(LoadPasswordList(listPath())->lines, expected);
+    QTest::mouseClick(m_form->SpeedButton5, Qt::LeftButton);
     QCOMPARE(m_form->passwords()->lines(), expected);
     QCOMPARE(m_form->selectedIndex(), -1);
     QCOMPARE(m_form->NrEdit->text(), QStringLiteral("3"));
@@ -284,7 +287,7 @@ void TestMainForm::wholeRunStoresPlacementListAndLog()
         QTimer::singleShot(0, &form, [&form] {
             QCOMPARE(form.passwords()->lines(), fiveLines());
             form.move(40, 30);
-            form.passwords()->appendLines({QStringLiteral("seks")});
+            form.passwordList()->append({QStringLiteral("seks")});
             form.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&form));
             QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);

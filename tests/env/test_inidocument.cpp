@@ -152,7 +152,7 @@ void TestIniDocument::lineEnds()
     const QString path = env.root() + QStringLiteral("a.ini");
     writeBytes(path, bytes);
 
-    const IniDocument document(path);
+    IniDocument document(path);
     QCOMPARE(document.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));
     QCOMPARE(document.value(QStringLiteral("A"), QStringLiteral("m")), QStringLiteral("2"));
     QCOMPARE(document.flush(), 0);
@@ -181,7 +181,7 @@ void TestIniDocument::encodingWrittenBack()
     const QString path = env.root() + QStringLiteral("a.ini");
     writeBytes(path, bytes);
 
-    const IniDocument document(path);
+    IniDocument document(path);
     QCOMPARE(int(document.encoding()), encoding);
     QCOMPARE(document.value(QStringLiteral("æ"), QStringLiteral("navn")), QStringLiteral("Bjørn €"));
     QCOMPARE(document.flush(), 0);

@@ -531,7 +531,8 @@ void TestSysInfoForm::logLinkWritesTheLogFirst()
     withDialog([](TSysInfoForm &dialog) { click(dialog, dialog.eLogfil); });
     SetShellOpenHandler(nullptr);
     if (writable) {
-        QCOMPARE(seen, QList<QByteArray>{QByteArray("første linje\r\nandre linje\r\n")});
+        // This run's lines join what the file holds (another copy of the program may have written it).
+        QCOMPARE(seen, QList<QByteArray>{QByteArray("gammel linje\r\nf\xC3\xB8rste linje\r\nandre linje\r\n")});
         QVERIFY(m_env->boxes.isEmpty());
     } else {
         QVERIFY(seen.isEmpty());

@@ -1,0 +1,311 @@
+#include "app/passwordliststore.h"
+
+#include "app/passwordlistfile.h"
+#include "app/scrambler.h"
+#include "env/busycursor.h"
+#include "env/errors.h"
+#include "env/filelock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <vector>
+
+ListChange ListChange::append(QStringList texts, LogAs logAs)
+{
+    ListChange change;
+    change.kind = Kind::Append;
+    change.texts = std::move(texts);
+    change.logAs = logAs;
+    return change;
+}
+
+ListChange ListChange::replace(int index, QString expected, QString text, LogAs logAs)
+{
+    ListChange change;
+    change.kind = Kind::Replace;
+    change.index = index;
+    change.expected = std::move(expected);
+    change.texts = {std::move(text)};
+    change.logAs = logAs;
+    return change;
+}
+
+namespace {
+
+platform::FileIdentity identityOf(const QString &path)
+{
+    return platform::fileIdentity(QFile::encodeName(path).toStdString());
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ListFileError(fileOpenErrorText(path, errno ? errno : EIO));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ListFileError(fileOpenErrorText(path, EIO));
+    return bytes;
+}
+
+// A line that cannot be stored is refused before anything is locked or read.
+void checkStorable(const QList<ListChange> &changes)
+{
+    for (const ListChange &change : changes)
+        for (const QString &text : change.texts)
+            if (const qsizetype bad = FirstPositionStoredAsLineBreak(text); bad >= 0)
+                throw KodeskrinError(UnstorableCharacterText(text, bad) +
+                                     QStringLiteral(" Passordlisten er ikke endret."));
+}
+
+// A UTF-16 list file whose every line ends with CR LF, as the program writes it. Such a file is
+// changed in place: appended lines go after its last byte and a changed line replaces its own
+// bytes, so one change costs about what writing the file costs, however long the list is.
+class Utf16ListBytes {
+public:
+    // False when the bytes are not such a file.
+    bool parse(const QByteArray &bytes)
+    {
+        if (bytes.size() < 2 || bytes.size() % 2 != 0)
+            return false;
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE)
+            m_bigEndian = false;
+        else if (b0 == 0xFE && b1 == 0xFF)
+            m_bigEndian = true;
+        else
+            return false;
+        m_bytes = bytes;
+        m_units = reinterpret_cast<const char16_t *>(bytes.constData()) + 1;
+        m_count = bytes.size() / 2 - 1;
+        m_swap = m_bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+        m_lineStarts.clear();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            const char16_t c = unit(i);
+            if (c == u'\n')
+                return false; // a lone LF
+            if (c != u'\r')
+                continue;
+            if (i + 1 >= m_count || unit(i + 1) != u'\n')
+                return false; // a lone CR
+            m_lineStarts.push_back(start);
+            start = i + 2;
+            ++i;
+        }
+        return start == m_count; // else the last line has no end
+    }
+
+    bool bigEndian() const { return m_bigEndian; }
+    qsizetype lineCount() const { return static_cast<qsizetype>(m_lineStarts.size()); }
+
+    // Whether stored line `index` is the stored form of `plain`.
+    bool lineHolds(qsizetype index, const QString &plain) const
+    {
+        const qsizetype start = m_lineStarts[index];
+        const qsizetype end = lineEnd(index);
+        if (end - start != plain.size() + 2 || unit(start) != u'z' || unit(end - 1) != u'2')
+            return false;
+        const char16_t *text = reinterpret_cast<const char16_t *>(plain.utf16());
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            if (unit(start + 1 + i) != static_cast<char16_t>(text[i] + (i + 1)))
+                return false;
+        return true;
+    }
+
+    // The file with the lines of `replaced` (index -> plain text) stored anew and `appended` after
+    // its end.
+    QByteArray rewritten(const std::map<qsizetype, QString> &replaced, const QStringList &appended) const
+    {
+        QByteArray out;
+        qsizetype copiedTo = 0; // in bytes
+        out.reserve(m_bytes.size() + 64);
+        for (const auto &[index, plain] : replaced) {
+            const qsizetype start = 2 + m_lineStarts[index] * 2;
+            out.append(m_bytes.constData() + copiedTo, start - copiedTo);
+            out.append(EncodeStoredUtf16Lines({plain}, m_bigEndian));
+            copiedTo = 2 + (lineEnd(index) + 2) * 2; // past its CR LF
+        }
+        out.append(m_bytes.constData() + copiedTo, m_bytes.size() - copiedTo);
+        out.append(EncodeStoredUtf16Lines(appended, m_bigEndian));
+        return out;
+    }
+
+private:
+    char16_t unit(qsizetype i) const
+    {
+        const char16_t u = m_units[i];
+        return m_swap ? static_cast<char16_t>((u << 8) | (u >> 8)) : u;
+    }
+    // The unit index of the CR that ends line `index`.
+    qsizetype lineEnd(qsizetype index) const
+    {
+        const qsizetype next = index + 1 < lineCount() ? m_lineStarts[index + 1] : m_count;
+        return next - 2;
+    }
+
+    QByteArray m_bytes;
+    const char16_t *m_units = nullptr;
+    qsizetype m_count = 0;
+    bool m_bigEndian = false;
+    bool m_swap = false;
+    std::vector<qsizetype> m_lineStarts;
+};
+
+// Applies `changes` to plain lines: where each landed, or -1 when its line did not hold what the
+// window showed.
+QList<int> applyChanges(QStringList &lines, const QList<ListChange> &changes)
+{
+    QList<int> landedAt;
+    for (const ListChange &change : changes) {
+        if (change.kind == ListChange::Kind::Append) {
+            landedAt.append(static_cast<int>(lines.size()));
+            lines += change.texts;
+        } else if (change.index >= 0 && change.index < lines.size() && lines.at(change.index) == change.expected) {
+            lines[change.index] = change.texts.value(0);
+            landedAt.append(change.index);
+        } else {
+            landedAt.append(-1);
+        }
+    }
+    return landedAt;
+}
+
+bool anyRefused(const QList<int> &landedAt) { return landedAt.contains(-1); }
+
+} // namespace
+
+PasswordListStore::PasswordListStore(QString path) : m_path(std::move(path)) {}
+
+void PasswordListStore::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_identity = {};
+    m_encoding.reset();
+}
+
+std::optional<QStringList> PasswordListStore::load()
+{
+    // The identity is taken first: should the file be replaced while it is read, the next look
+    // at the disk sees a newer version and reads it again.
+    const platform::FileIdentity identity = identityOf(m_path);
+    if (!QFileInfo(m_path).isFile())
+        return std::nullopt;
+    PasswordListContent content = DecodePasswordList(readWholeFile(m_path));
+    m_identity = identity;
+    m_encoding = content.encoding;
+    return std::move(content.lines);
+}
+
+bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
+
+ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const QStringList &shownLines,
+                                     bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
+{
+    checkStorable(changes.mid(shown));
+    const BusyCursor busy;
+    const FileChangeLock lock(m_path);
+    if (lock.error())
+        throw ListFileError(fileCreateErrorText(m_path, lock.error()));
+
+    const platform::FileIdentity before = identityOf(m_path);
+    const bool othersChanged = !(before == m_identity);
+    ListCommit result;
+    QByteArray current;                                  // the file as it is now
+    std::optional<TextEncoding> readEncoding = m_encoding; // how it was read
+    QByteArray bytes;                                    // what is to be written
+    TextEncoding encoding = TextEncoding::Utf16LE;       // how that is written
+    bool linesKnown = false;                             // whether result.lines is the list as written
+
+    if (!before.exists && !mayRecreate)
+        throw ListFileError(fileOpenErrorText(m_path, ENOENT));
+    if (!before.exists) {
+        // The file has gone (or was never made): the list is written anew from what the window
+        // shows. Changes already shown there are in it: appends at its end, in order.
+        qsizetype shownAppended = 0;
+        for (qsizetype i = 0; i < shown; ++i)
+            if (changes[i].kind == ListChange::Kind::Append)
+                shownAppended += changes[i].texts.size();
+        result.lines = shownLines.mid(0, shownLines.size() - shownAppended);
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            if (i < shown && changes[i].kind == ListChange::Kind::Replace)
+                result.landedAt.append(changes[i].index);
+            else
+                result.landedAt += applyChanges(result.lines, {changes[i]});
+        }
+        bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
+        linesKnown = true;
+    } else {
+        current = readWholeFile(m_path);
+        Utf16ListBytes inPlace;
+        bool changedInPlace = !rewriteWhole && inPlace.parse(current);
+        std::map<qsizetype, QString> replaced;
+        QStringList appended;
+        for (const ListChange &change : changes) {
+            if (!changedInPlace)
+                break;
+            if (change.kind == ListChange::Kind::Append) {
+                result.landedAt.append(static_cast<int>(inPlace.lineCount() + appended.size()));
+                appended += change.texts;
+                continue;
+            }
+            if (change.index >= inPlace.lineCount() && change.index < inPlace.lineCount() + appended.size()) {
+                changedInPlace = false; // a change of a line appended in this same transaction
+                break;
+            }
+            // The current text of each line is followed through the changes, so that two
+            // changes of one line check each other.
+            const auto earlier = replaced.find(change.index);
+            const bool holds =
+                change.index >= 0 && change.index < inPlace.lineCount() &&
+                (earlier != replaced.end() ? earlier->second == change.expected
+                                           : inPlace.lineHolds(change.index, change.expected));
+            if (holds)
+                replaced[change.index] = change.texts.value(0);
+            result.landedAt.append(holds ? change.index : -1);
+        }
+        if (changedInPlace) {
+            encoding = inPlace.bigEndian() ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+            readEncoding = encoding;
+            if (!replaced.empty() || !appended.isEmpty())
+                bytes = inPlace.rewritten(replaced, appended);
+        } else {
+            PasswordListContent content = DecodePasswordList(current);
+            readEncoding = content.encoding;
+            result.lines = std::move(content.lines);
+            result.landedAt = applyChanges(result.lines, changes);
+            bytes = EncodePasswordList(result.lines, readEncoding, &encoding);
+            linesKnown = true;
+        }
+    }
+
+    const bool anythingLanded =
+        std::any_of(result.landedAt.begin(), result.landedAt.end(), [](int at) { return at >= 0; });
+    const bool write = !bytes.isEmpty() && (rewriteWhole || anythingLanded || !before.exists);
+    if (beforeWrite)
+        beforeWrite(result.landedAt);
+    if (write) {
+        if (const int error = writeWholeFile(m_path, bytes, FilePrivacy::OwnerOnly))
+            throw ListFileError(fileCreateErrorText(m_path, error));
+        m_identity = identityOf(m_path);
+        m_encoding = encoding;
+    }
+
+    result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
+    if (result.showAnew && !linesKnown)
+        result.lines = DecodePasswordList(write ? bytes : current).lines;
+    if (result.showAnew && !write) {
+        // The window is about to show the file as it is: that is the version now known here.
+        m_identity = before;
+        m_encoding = readEncoding;
+    }
+    if (!result.showAnew)
+        result.lines.clear();
+    return result;
+}

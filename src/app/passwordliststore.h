@@ -1,0 +1,85 @@
+#pragma once
+// The password list file shared by every copy of the program that points at it. The file is the
+// truth: each change is one short transaction under the file's change lock (read the file as it is
+// now, apply the change, write, release), so that two copies never undo each other's work and an
+// appended password gets the number that is really free. Reading takes no lock: every write
+// renames a complete file into place, so a reader sees one whole version or the next.
+#include "env/errors.h"
+#include "env/textlines.h"
+#include "platform/atomicwrite.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// One change of the list. Lines are only appended or changed in place.
+struct ListChange {
+    enum class Kind { Append, Replace };
+    // What the log records once the change is in the file.
+    enum class LogAs { Nothing, NewPassword, ChangedPassword, Deleted };
+
+    Kind kind = Kind::Append;
+    int index = -1;    // Replace: the line, counted from 0
+    QString expected;  // Replace: what the window showed on that line; another text there refuses it
+    QStringList texts; // Append: the new lines; Replace: the one new text
+    LogAs logAs = LogAs::Nothing;
+    bool logged = false; // a deletion whose log line is written already
+
+    static ListChange append(QStringList texts, LogAs logAs = LogAs::Nothing);
+    static ListChange replace(int index, QString expected, QString text, LogAs logAs = LogAs::Nothing);
+};
+
+// The list file could not be locked, read or written: the change did not reach it, and may be
+// kept in the window until a later write succeeds.
+class ListFileError : public KodeskrinError {
+public:
+    using KodeskrinError::KodeskrinError;
+};
+
+struct ListCommit {
+    // For each change: the line where it landed (for an append, its first new line), or -1 when it
+    // was refused because its line no longer held what the window showed.
+    QList<int> landedAt;
+    // Whether `lines` holds the whole list as now written: when the file held lines this window had
+    // not seen, or when a change was refused, the window must show the file anew.
+    bool showAnew = false;
+    QStringList lines;
+};
+
+class PasswordListStore {
+public:
+    // Called once the changes are checked against the file and before it is written, with where
+    // each landed (-1: refused). Throwing there leaves the file as it was.
+    using BeforeWrite = std::function<void(const QList<int> &landedAt)>;
+
+    explicit PasswordListStore(QString path = QString());
+
+    const QString &path() const { return m_path; }
+    // Another file: nothing is known about it yet.
+    void setPath(const QString &path);
+
+    // Reads and unscrambles the file as it is now. No file: std::nullopt. Unreadable: throws
+    // KodeskrinError.
+    std::optional<QStringList> load();
+
+    // True when the file on disk is not the version this store last read or wrote.
+    bool changedOnDisk() const;
+    // True when this store has read or written the file as it is now.
+    bool inStepWithDisk() const { return !changedOnDisk() && m_identity.exists; }
+
+    // One transaction. `changes` are applied in order to the file as it is now; the first `shown`
+    // of them are in `shownLines` already, which is what the window shows. When the file has gone
+    // missing, the list is written anew from `shownLines` plus the rest, unless `mayRecreate` is
+    // false (the window never read the list whole). `rewriteWhole` writes every line afresh by
+    // the file's encoding rules (the save command) instead of touching only the changed lines.
+    // Throws ListFileError with the file untouched when the lock cannot be taken or the file
+    // cannot be read or written, KodeskrinError when a new line could not be stored.
+    ListCommit commit(const QList<ListChange> &changes, qsizetype shown, const QStringList &shownLines,
+                      bool rewriteWhole, bool mayRecreate = true, const BeforeWrite &beforeWrite = {});
+
+private:
+    QString m_path;
+    platform::FileIdentity m_identity; // of the version last read or written here
+    std::optional<TextEncoding> m_encoding; // as last read or written
+};

@@ -1,0 +1,226 @@
+#include "app/sharedpasswordlist.h"
+
+#include "app/passwordlistmodel.h"
+#include "app/passwordlog.h"
+#include "env/eventlog.h"
+#include "env/messages.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+namespace {
+
+int g_refreshDelayMs = 150;
+
+QString keptInWindowText(const QString &reason)
+{
+    return reason + QStringLiteral("\n\nEndringen er beholdt i vinduet og blir lagret i passordlisten ved neste "
+                                   "lagring som lykkes.");
+}
+
+QString changedElsewhereText(int number)
+{
+    return QStringLiteral("Passord nr. %1 er endret i et annet vindu. Endringen din er ikke lagret, og listen "
+                          "er vist på nytt.")
+        .arg(number);
+}
+
+} // namespace
+
+void SharedPasswordList::setRefreshDelayForTests(int ms) { g_refreshDelayMs = ms; }
+
+SharedPasswordList::SharedPasswordList(QObject *parent)
+    : QObject(parent), m_model(new PasswordListModel(this)), m_watcher(new QFileSystemWatcher(this)),
+      m_refreshTimer(new QTimer(this))
+{
+    // Several events come for one write (the new file, the rename, the lock file): one look at
+    // the disk answers them all.
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception &) {
+            // A file that cannot be read just now is read at the next change or the next event.
+        }
+        watch();
+    });
+    const auto later = [this] { m_refreshTimer->start(g_refreshDelayMs); };
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, later);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, later);
+}
+
+SharedPasswordList::~SharedPasswordList() = default;
+
+void SharedPasswordList::watch()
+{
+    // A write renames a new file into place, which ends a watch on the old one: the folder is
+    // watched for that, and the file anew after every change.
+    const QString file = m_store.path();
+    if (file.isEmpty())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!m_watcher->directories().contains(folder)) {
+        if (!m_watcher->directories().isEmpty())
+            m_watcher->removePaths(m_watcher->directories());
+        m_watcher->addPath(folder);
+    }
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (QFileInfo::exists(file))
+        m_watcher->addPath(file);
+}
+
+void SharedPasswordList::applyLocally(const ListChange &change, QStringList &lines) const
+{
+    if (change.kind == ListChange::Kind::Append)
+        lines += change.texts;
+    else if (change.index >= 0 && change.index < lines.size() && lines.at(change.index) == change.expected)
+        lines[change.index] = change.texts.value(0);
+}
+
+void SharedPasswordList::showLines(QStringList lines)
+{
+    for (const ListChange &change : std::as_const(m_pending))
+        applyLocally(change, lines);
+    m_model->showLines(std::move(lines));
+}
+
+bool SharedPasswordList::open(const QString &path)
+{
+    m_store.setPath(path);
+    watch();
+    std::optional<QStringList> lines;
+    try {
+        lines = m_store.load();
+    } catch (const KodeskrinError &) {
+        m_readFailed = true;
+        throw;
+    }
+    m_readFailed = false;
+    if (!lines)
+        return false;
+    QStringList shown = std::move(*lines);
+    for (const ListChange &change : std::as_const(m_pending))
+        applyLocally(change, shown);
+    m_model->setLines(std::move(shown));
+    watch();
+    return true;
+}
+
+void SharedPasswordList::save(const QString &path)
+{
+    m_store.setPath(path);
+    commit(std::nullopt, true);
+    watch();
+}
+
+bool SharedPasswordList::needsWriteAtClose() const
+{
+    if (!m_pending.isEmpty())
+        return true;
+    // A list that could not be read is never written over by what the window happens to show.
+    if (m_readFailed)
+        return false;
+    return !m_store.inStepWithDisk();
+}
+
+int SharedPasswordList::append(const QStringList &texts, ListChange::LogAs logAs)
+{
+    return commit(ListChange::append(texts, logAs), false).value(0, -1);
+}
+
+bool SharedPasswordList::replace(int index, const QString &expected, const QString &text, ListChange::LogAs logAs)
+{
+    return commit(ListChange::replace(index, expected, text, logAs), false).value(0, -1) >= 0;
+}
+
+void SharedPasswordList::logLanded(const QList<ListChange> &changes, const QList<int> &landedAt, qsizetype from)
+{
+    for (qsizetype i = from; i < changes.size(); ++i) {
+        const int at = landedAt.value(i, -1);
+        if (at < 0)
+            continue;
+        if (changes[i].logAs == ListChange::LogAs::NewPassword)
+            WriteLogLine(PasswordChangeLogText(0, at + 1));
+        else if (changes[i].logAs == ListChange::LogAs::ChangedPassword)
+            WriteLogLine(PasswordChangeLogText(1, at + 1));
+    }
+}
+
+QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bool rewriteWhole)
+{
+    QList<ListChange> changes = m_pending;
+    if (added)
+        changes.append(*added);
+    const qsizetype shown = m_pending.size();
+
+    // A deletion is recorded in the log file before the list changes, and only once its line is
+    // known to hold what the user deleted; when the log cannot be written the list stays as it was.
+    const auto recordDeletions = [&changes](const QList<int> &landedAt) {
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            ListChange &change = changes[i];
+            if (change.logAs != ListChange::LogAs::Deleted || change.logged || landedAt.value(i, -1) < 0)
+                continue;
+            AppendPasswordDeletionLine(landedAt[i] + 1);
+            change.logged = true;
+        }
+    };
+
+    // Deletions recorded by a transaction that then failed are not recorded again.
+    const auto keepRecorded = [&] {
+        for (qsizetype i = 0; i < shown; ++i)
+            m_pending[i].logged = changes[i].logged;
+    };
+    ListCommit result;
+    try {
+        result = m_store.commit(changes, shown, m_model->lines(), rewriteWhole, !m_readFailed, recordDeletions);
+    } catch (const ListFileError &error) {
+        keepRecorded();
+        if (!added)
+            throw;
+        // The change stays in the window, where the user sees it, and goes to the file with the
+        // next write that succeeds.
+        m_pending.append(changes.last());
+        if (added->kind == ListChange::Kind::Append)
+            m_model->appendLines(added->texts);
+        else if (added->index >= 0 && added->index < m_model->lineCount() &&
+                 m_model->line(added->index) == added->expected)
+            m_model->setLine(added->index, added->texts.value(0));
+        throw KodeskrinError(keptInWindowText(error.text()));
+    } catch (const KodeskrinError &) {
+        keepRecorded();
+        throw;
+    }
+
+    m_pending.clear();
+    m_readFailed = false;
+    if (result.showAnew) {
+        m_model->showLines(std::move(result.lines));
+    } else if (added) {
+        // The file held exactly what the window shows: the change lands where the window expects.
+        if (added->kind == ListChange::Kind::Append)
+            m_model->appendLines(added->texts);
+        else
+            m_model->setLine(added->index, added->texts.value(0));
+    }
+    logLanded(changes, result.landedAt, 0);
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        if (result.landedAt.value(i) < 0)
+            ShowErrorBox(changedElsewhereText(changes[i].index + 1));
+    watch();
+    return added ? QList<int>{result.landedAt.value(changes.size() - 1, -1)} : result.landedAt;
+}
+
+bool SharedPasswordList::refresh()
+{
+    if (m_store.path().isEmpty() || !m_store.changedOnDisk())
+        return false;
+    // A list that has gone is shown as it was; the next change writes it anew.
+    std::optional<QStringList> lines = m_store.load();
+    if (!lines)
+        return false;
+    m_readFailed = false;
+    showLines(std::move(*lines));
+    return true;
+}

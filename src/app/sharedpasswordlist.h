@@ -1,0 +1,70 @@
+#pragma once
+// The list the main window shows, kept in step with the list file that other copies of the
+// program may change too. Every change goes to the file at once, as one transaction; what other
+// copies write shows without a restart. A change that cannot be written stays in the window and
+// is written by the next write that succeeds.
+#include "app/passwordliststore.h"
+
+#include <QObject>
+#include <QStringList>
+
+class PasswordListModel;
+class QFileSystemWatcher;
+class QTimer;
+
+class SharedPasswordList : public QObject {
+    Q_OBJECT
+public:
+    explicit SharedPasswordList(QObject *parent = nullptr);
+    ~SharedPasswordList() override;
+
+    PasswordListModel *model() const { return m_model; }
+    const QString &path() const { return m_store.path(); }
+
+    // Reads the list file at `path` and shows it, with the changes not yet written on top. No
+    // file: nothing changes. A file that cannot be read throws KodeskrinError, and until it has
+    // been read whole no change is written to that file (they stay in the window). Returns whether
+    // there was a file.
+    bool open(const QString &path);
+    // Writes the changes not yet written and every line afresh to the list file at `path`.
+    // Throws KodeskrinError when that fails; the file is then as it was.
+    void save(const QString &path);
+    // Whether the file must be written at close: changes are waiting, or the file is not the one
+    // the window shows (none yet, or changed since).
+    bool needsWriteAtClose() const;
+    // Whether the list file could not be read when it was last opened.
+    bool readFailed() const { return m_readFailed; }
+    // Changes made in the window that are not in the file yet.
+    qsizetype unsavedChanges() const { return m_pending.size(); }
+
+    // Appends `texts` at the file's true end. Returns the line where the first one landed (as
+    // shown). When the file cannot be written the lines are kept in the window at its end and
+    // KodeskrinError says so.
+    int append(const QStringList &texts, ListChange::LogAs logAs = ListChange::LogAs::Nothing);
+    // Changes line `index` to `text` if it still holds `expected`, what the window showed. When
+    // another window has changed it, nothing changes, the user is told, the list is shown anew and
+    // the result is false. A failed write throws as for append.
+    bool replace(int index, const QString &expected, const QString &text,
+                 ListChange::LogAs logAs = ListChange::LogAs::Nothing);
+
+    // Shows what other copies have written, when the file changed. Returns whether it did.
+    bool refresh();
+
+    // How long the window waits after the file changed before it reads it; tests set 0.
+    static void setRefreshDelayForTests(int ms);
+
+private:
+    // Commits the waiting changes and `added` (when given); the number shown for each landed change.
+    QList<int> commit(const std::optional<ListChange> &added, bool rewriteWhole);
+    void logLanded(const QList<ListChange> &changes, const QList<int> &landedAt, qsizetype from);
+    void showLines(QStringList lines);
+    void applyLocally(const ListChange &change, QStringList &lines) const;
+    void watch();
+
+    PasswordListModel *m_model = nullptr;
+    PasswordListStore m_store;
+    QList<ListChange> m_pending;
+    bool m_readFailed = false;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+};
