@@ -1,11 +1,15 @@
 // Load and save times of the password list at 1,000, 100,000 and 1,000,000 lines, each beside a
 // floor measured on the same file in the same run: reading, decoding and splitting it (no
 // scrambling, no window), and encoding and writing it. Also the time until the main window is
-// shown with the largest list. Runs in a throw-away folder; prints figures only.
+// shown with the largest list. Then the shared list: one change (append, and a change in place)
+// from taking the file's lock to releasing it, beside the synced save floor, and the time a window
+// takes to show a change another copy made, beside the load time. Runs in a throw-away folder;
+// prints figures only.
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
+#include "app/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/startup.h"
@@ -66,6 +70,12 @@ int main(int argc, char **argv)
     StartEnvironment({});
     const QString path = PasswordListPath();
 
+    struct SharedFigures {
+        int count;
+        double append, replace, syncedFloor, shown, load;
+    };
+    QList<SharedFigures> shared;
+
     std::printf("%-10s %10s %10s %7s %10s %10s %7s %14s %7s\n", "lines", "load ms", "floor ms", "ratio", "save ms",
                 "floor ms", "ratio", "synced fl. ms", "ratio");
     for (int count : {1000, 100000, 1000000}) {
@@ -111,15 +121,43 @@ int main(int argc, char **argv)
         const double save = bestOf(runs, [&] { form.savefile(); });
         QFile::remove(floorPath);
 
+        SharedPasswordList *list = form.passwordList();
+        const double append = bestOf(runs, [&] { list->append({QStringLiteral("nytt-passord")}); });
+        const int middle = count / 2;
+        const double replace = bestOf(runs, [&] {
+            const QString now = list->model()->line(middle);
+            list->replace(middle, now, now == QStringLiteral("a") ? QStringLiteral("b") : QStringLiteral("a"));
+        });
+        // Another copy of the program adds a line; this window shows it.
+        SharedPasswordList other;
+        other.open(path);
+        double shown = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            other.append({QStringLiteral("fra en annen")});
+            shown = std::min(shown, bestOf(1, [&] {
+                if (!list->refresh())
+                    std::abort();
+            }));
+        }
+        shared.append({count, append, replace, syncedFloor, shown, load});
+
         std::printf("%-10d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %14.1f %7.2f\n", count, load, loadFloor,
                     load / loadFloor, save, saveFloor, save / saveFloor, syncedFloor, save / syncedFloor);
     }
+
+    std::printf("\n%-10s %10s %10s %14s %7s %12s %10s %7s\n", "lines", "append ms", "change ms", "synced fl. ms",
+                "ratio", "shown ms", "load ms", "ratio");
+    for (const SharedFigures &f : shared)
+        std::printf("%-10d %10.1f %10.1f %14.1f %7.2f %12.1f %10.1f %7.2f\n", f.count, f.append, f.replace,
+                    f.syncedFloor, std::max(f.append, f.replace) / f.syncedFloor, f.shown, f.load, f.shown / f.load);
+    std::printf("(append and change: one change from taking the file's lock to releasing it; shown: reading and\n"
+                " showing a change another copy wrote)\n\n");
 
     // From creating the main window to its being on screen with the 1,000,000-line list loaded.
     const double shown = bestOf(3, [] {
         TMainForm form;
         form.show();
-        if (!QTest::qWaitForWindowExposed(&form) || form.passwords()->lineCount() != 1000000)
+        if (!QTest::qWaitForWindowExposed(&form) || form.passwords()->lineCount() < 1000000)
             std::abort();
     });
     std::printf("main window shown with 1000000 lines: %.1f ms\n", shown);

@@ -241,6 +241,12 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         }
         bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
         linesKnown = true;
+    } else if (rewriteWhole && !othersChanged && shown == 0 && m_encoding) {
+        // The file holds what the window shows: it is written afresh from that, unread.
+        result.lines = shownLines;
+        result.landedAt = applyChanges(result.lines, changes);
+        bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
+        linesKnown = true;
     } else {
         current = readWholeFile(m_path);
         Utf16ListBytes inPlace;

@@ -121,8 +121,11 @@ std::vector<InterfaceAddress> interfaceAddresses()
             continue;
         const int further = seen[entry->ifa_name]++;
         std::string name = entry->ifa_name;
-        if (further > 0)
-            name += ":" + std::to_string(further);
+        if (further > 0) {
+            // Appended in two steps: GCC 12 warns wrongly about `":" + std::string` when optimising.
+            name += ':';
+            name += std::to_string(further);
+        }
         result.push_back({fromUtf8(name), fromUtf8(text)});
     }
     ::freeifaddrs(list);

@@ -1,9 +1,11 @@
 #include "env/eventlog.h"
+#include "platform/atomicwrite.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -39,6 +41,8 @@ private slots:
     void stopWithLoggingOff_data();
     void stopWithLoggingOff();
     void stopIntoUnwritablePlace();
+    void linesOtherCopiesWroteStay_data();
+    void linesOtherCopiesWroteStay();
 };
 
 void TestEventLog::counters_data()
@@ -229,6 +233,54 @@ void TestEventLog::stopWithLoggingOff()
     LogModuleStop();
     QVERIFY(QFileInfo(LogFileName).isFile());
     QCOMPARE(readBytes(LogFileName), after);
+}
+
+void TestEventLog::linesOtherCopiesWroteStay_data()
+{
+    QTest::addColumn<bool>("clearAtStart");
+    QTest::addColumn<bool>("clearWritable");
+    QTest::addColumn<QStringList>("expected");
+    const QString mine = stamp + QStringLiteral(" min");
+    const QString cleared = stamp + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog).");
+    QTest::newRow("lines are added to the file as it is now")
+        << false << true << QStringList{QStringLiteral("gammel"), QStringLiteral("annen"), mine, mine};
+    QTest::newRow("a cleared log keeps what came after the clearing")
+        << true << true << QStringList{cleared, QStringLiteral("annen"), mine, mine};
+    QTest::newRow("a clearing that could not be written empties the file first")
+        << true << false << QStringList{cleared, mine, mine};
+}
+
+void TestEventLog::linesOtherCopiesWroteStay()
+{
+    // Two copies of the program share one log: each adds only its own lines, and none of them twice.
+    QFETCH(bool, clearAtStart);
+    QFETCH(bool, clearWritable);
+    QFETCH(QStringList, expected);
+    TestEnvironment env;
+    LogModuleStart();
+    writeBytes(LogFileName, "gammel\r\n");
+    LoadLogFile();
+    if (clearAtStart) {
+        if (!clearWritable)
+            platform::setWriteFaultForTests([](const std::string &, size_t) { return EIO; });
+        ClearLog();
+        platform::setWriteFaultForTests(nullptr);
+        QCOMPARE(env.boxes.size(), clearWritable ? 0 : 1);
+    }
+    LoggingEnabled = true;
+    if (clearWritable) {
+        // Another copy writes while this one runs.
+        QFile other(LogFileName);
+        QVERIFY(other.open(QIODevice::Append));
+        other.write("annen\r\n");
+    }
+    WriteLogLine(QStringLiteral("min"));
+    QCOMPARE(WriteLogFile(), 0); // "Vis loggfil"
+    WriteLogLine(QStringLiteral("min"));
+    LogModuleStop();
+    TextFile file;
+    QCOMPARE(readTextFile(LogFileName, file), 0);
+    QCOMPARE(file.lines, expected);
 }
 
 void TestEventLog::stopIntoUnwritablePlace()

@@ -38,6 +38,7 @@ private slots:
     void encodingWrittenBack();
     void characterAnsiCannotHoldSwitchesToUtf8();
     void missingFileStartsEmptyAndFlushFailsInMissingFolder();
+    void twoCopiesKeepEachOthersKeys();
     void integers_data();
     void integers();
 };
@@ -221,6 +222,34 @@ void TestIniDocument::missingFileStartsEmptyAndFlushFailsInMissingFolder()
     IniDocument lost(env.root() + QStringLiteral("borte/ny.ini"));
     lost.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     QCOMPARE(lost.flush(), ENOENT);
+}
+
+void TestIniDocument::twoCopiesKeepEachOthersKeys()
+{
+    TestEnvironment env;
+    const QString path = env.root() + QStringLiteral("delt.ini");
+    writeBytes(path, "[A]\r\nfelles=0\r\nk=1\r\n\r\n");
+    IniDocument first(path);
+    IniDocument second(path);
+    first.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("fra første"));
+    first.setValue(QStringLiteral("B"), QStringLiteral("ny"), QStringLiteral("1"));
+    second.setValue(QStringLiteral("a"), QStringLiteral("FELLES"), QStringLiteral("fra andre"));
+    QVERIFY(first.hasChanges());
+    QCOMPARE(first.flush(), 0);
+    QVERIFY(!first.hasChanges());
+    // The second copy read the file before the first wrote: it changes only its own key.
+    QCOMPARE(second.flush(), 0);
+    QCOMPARE(readBytes(path), QStringLiteral("[A]\r\nFELLES=fra andre\r\nk=fra første\r\n\r\n[B]\r\nny=1\r\n\r\n")
+                                  .toUtf8());
+    // Afterwards the document holds what the file holds.
+    QCOMPARE(second.value(QStringLiteral("B"), QStringLiteral("ny")), QStringLiteral("1"));
+    // A file that exists but cannot be read is not written over.
+    IniDocument third(path);
+    third.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3"));
+    QFile::remove(path);
+    QDir().mkpath(path);
+    QVERIFY(third.flush() != 0);
+    QVERIFY(QFileInfo(path).isDir());
 }
 
 void TestIniDocument::integers_data()
