@@ -14,6 +14,7 @@
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
+#include "env/messages.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
 #include "sysinfo/sysinfoform.h"
@@ -21,6 +22,8 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -129,6 +132,15 @@ void TMainForm::buildControls()
     listPalette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0)); // money green
     PassordListe->setPalette(listPalette);
 
+    // Says over the list that it is being read, or could not be read.
+    m_listNotice = new QLabel(PassordListe->viewport());
+    m_listNotice->setObjectName(QStringLiteral("ListNotice"));
+    m_listNotice->setGeometry(8, 8, 193 - 16, 263 - 16);
+    m_listNotice->setAlignment(Qt::AlignCenter);
+    m_listNotice->setWordWrap(true);
+    m_listNotice->hide();
+    connect(m_list, &SharedPasswordList::stateChanged, this, [this] { showListState(); });
+
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { RunHandler([this] { openfile(); }); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton5Click(); }); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton6Click(); }); });
@@ -206,6 +218,35 @@ void TMainForm::selectLine(int index)
     m_programSelects = false;
 }
 
+void TMainForm::showListState()
+{
+    const bool reading = m_list->isLoading();
+    if (reading)
+        m_listNotice->setText(QStringLiteral("Leser passordlisten …"));
+    else if (m_list->readFailed())
+        m_listNotice->setText(QStringLiteral("Passordlisten kunne ikke leses. Endringer blir ikke lagret i den "
+                                             "før den er lest (Fil > Åpne)."));
+    m_listNotice->setVisible(reading || m_list->readFailed());
+    centralWidget()->setEnabled(!reading);
+    for (QAction *action : {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1,
+                            Systeminformasjon1, Vis1, Visfonetisk1, Slettpassord2})
+        action->setEnabled(!reading);
+    if (!reading && m_closeWhenRead) {
+        m_closeWhenRead = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+bool TMainForm::fitsWindow(int index, qsizetype limit, const QString &what)
+{
+    const qsizetype length = m_passwords->line(index).size();
+    if (length <= limit)
+        return true;
+    ShowErrorBox(QStringLiteral("Passord nr. %1 har %2 tegn og er for langt til å %3.")
+                     .arg(QString::number(index + 1), QString::number(length), what));
+    return false;
+}
+
 void TMainForm::openfile()
 {
     m_programSelects = true;
@@ -264,7 +305,7 @@ void TMainForm::Nyttpassord1Click()
 void TMainForm::Vis1Click()
 {
     // Changing a password needs one to change.
-    if (selectedIndex() < 0)
+    if (selectedIndex() < 0 || !fitsWindow(selectedIndex(), 32767, QStringLiteral("endres her")))
         return;
     PassordModus = 1;
     PassordNr = selectedIndex() + 1;
@@ -274,7 +315,8 @@ void TMainForm::Vis1Click()
 
 void TMainForm::Visfonetisk1Click()
 {
-    if (selectedIndex() < 0 || !FonoForm)
+    if (selectedIndex() < 0 || !FonoForm ||
+        !fitsWindow(selectedIndex(), PasswordListModel::DisplayedCharacters, QStringLiteral("vises fonetisk")))
         return;
     FonoForm->FonoTekst = m_passwords->line(selectedIndex());
     FonoForm->exec();
@@ -330,6 +372,13 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (m_list->isLoading()) {
+        // A list that is still being read is left as it is: the reading stops, then the window closes.
+        m_list->cancelLoading();
+        m_closeWhenRead = true;
+        event->ignore();
+        return;
+    }
     if (!FormClose()) {
         event->ignore();
         return;

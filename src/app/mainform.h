@@ -9,6 +9,7 @@ class PasswordListModel;
 class SharedPasswordList;
 class QAction;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -96,9 +97,16 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // Shows whether the list is being read or could not be read, and blocks the commands while it
+    // is read.
+    void showListState();
+    // Refuses, with a message, a line too long for the window that would show it.
+    bool fitsWindow(int index, qsizetype limit, const QString &what);
 
     SharedPasswordList *m_list = nullptr;
     PasswordListModel *m_passwords = nullptr;
     bool m_shown = false;
+    bool m_closeWhenRead = false;
+    QLabel *m_listNotice = nullptr;
     bool m_programSelects = false;
 };

@@ -14,7 +14,7 @@ namespace {
 
 // Splits the file's text at CR LF, LF and CR and unscrambles each line as it is cut out, so that
 // every line costs one allocation however long the list is.
-QStringList splitAndUnscramble(QStringView text)
+QStringList splitAndUnscramble(QStringView text, const std::atomic_bool *cancel)
 {
     QStringList lines;
     const char16_t *data = text.utf16();
@@ -38,6 +38,8 @@ QStringList splitAndUnscramble(QStringView text)
         const char16_t c = data[i];
         if (c != u'\r' && c != u'\n')
             continue;
+        if (cancel && (lines.size() & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed))
+            throw ListLoadCancelled();
         cut(start, i);
         if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
@@ -83,17 +85,20 @@ QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
     return bytes;
 }
 
-PasswordListContent DecodePasswordList(const QByteArray &bytes)
+PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel)
 {
     TextEncoding encoding = TextEncoding::Utf8;
     const QString text = decodeText(bytes, &encoding);
-    return PasswordListContent{splitAndUnscramble(text), encoding};
+    return PasswordListContent{splitAndUnscramble(text, cancel), encoding};
 }
 
 std::optional<PasswordListContent> LoadPasswordList(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::nullopt;
+    if (info.isDir())
+        throw KodeskrinError(fileOpenErrorText(path, EISDIR));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw KodeskrinError(fileOpenErrorText(path, errno ? errno : EIO));

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <exception>
 #include <optional>
 
 // Folder "data" + "passordliste.txt".
@@ -17,7 +19,8 @@ struct PasswordListContent {
     TextEncoding encoding; // as read
 };
 
-// Reads and unscrambles the file. No file: std::nullopt. Unreadable: throws KodeskrinError.
+// Reads and unscrambles the file. No file: std::nullopt. Unreadable, or a folder in its place:
+// throws KodeskrinError.
 std::optional<PasswordListContent> LoadPasswordList(const QString &path);
 
 // Scrambles and writes `plainLines`. `readEncoding` is how the file was read (std::nullopt for a
@@ -30,8 +33,10 @@ TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines
 // (see above). Throws KodeskrinError when a stored line would hold a line break.
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding);
-// Decodes a list file's bytes and unscrambles every line.
-PasswordListContent DecodePasswordList(const QByteArray &bytes);
+// Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
+// stops a long list early with ListLoadCancelled.
+struct ListLoadCancelled : std::exception {};
+PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 // `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.
 QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian);
 

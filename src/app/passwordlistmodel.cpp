@@ -9,8 +9,14 @@ QVariant PasswordListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return m_lines.at(index.row());
+    if (role == Qt::DisplayRole) {
+        // Laying out a line of millions of characters would stop the window for minutes; no list
+        // box shows more than the start of it anyway.
+        const QString &line = m_lines.at(index.row());
+        return line.size() > DisplayedCharacters ? line.left(DisplayedCharacters) + QChar(0x2026) : line;
+    }
     return {};
 }
 

@@ -9,6 +9,9 @@ class PasswordListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // A longer line is shown cut, with "…"; the line itself stays whole.
+    static constexpr int DisplayedCharacters = 1000;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

@@ -42,6 +42,8 @@ platform::FileIdentity identityOf(const QString &path)
 
 QByteArray readWholeFile(const QString &path)
 {
+    if (QFileInfo(path).isDir())
+        throw ListFileError(fileOpenErrorText(path, EISDIR));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ListFileError(fileOpenErrorText(path, errno ? errno : EIO));
@@ -190,18 +192,33 @@ void PasswordListStore::setPath(const QString &path)
     m_encoding.reset();
 }
 
-std::optional<QStringList> PasswordListStore::load()
+ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel)
 {
     // The identity is taken first: should the file be replaced while it is read, the next look
     // at the disk sees a newer version and reads it again.
-    const platform::FileIdentity identity = identityOf(m_path);
-    if (!QFileInfo(m_path).isFile())
-        return std::nullopt;
-    PasswordListContent content = DecodePasswordList(readWholeFile(m_path));
-    m_identity = identity;
-    m_encoding = content.encoding;
-    return std::move(content.lines);
+    ListSnapshot snapshot;
+    snapshot.identity = identityOf(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return snapshot;
+    if (info.isDir())
+        throw ListFileError(fileOpenErrorText(path, EISDIR));
+    PasswordListContent content = DecodePasswordList(readWholeFile(path), cancel);
+    snapshot.lines = std::move(content.lines);
+    snapshot.encoding = content.encoding;
+    return snapshot;
 }
+
+std::optional<QStringList> PasswordListStore::adopt(ListSnapshot snapshot)
+{
+    if (!snapshot.lines)
+        return std::nullopt;
+    m_identity = snapshot.identity;
+    m_encoding = snapshot.encoding;
+    return std::move(snapshot.lines);
+}
+
+std::optional<QStringList> PasswordListStore::load() { return adopt(read(m_path)); }
 
 bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
 

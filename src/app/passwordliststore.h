@@ -47,6 +47,13 @@ struct ListCommit {
     QStringList lines;
 };
 
+// The list as read from its file at one moment.
+struct ListSnapshot {
+    platform::FileIdentity identity;
+    std::optional<QStringList> lines; // none: no file
+    TextEncoding encoding = TextEncoding::Utf16LE;
+};
+
 class PasswordListStore {
 public:
     // Called once the changes are checked against the file and before it is written, with where
@@ -59,9 +66,14 @@ public:
     // Another file: nothing is known about it yet.
     void setPath(const QString &path);
 
-    // Reads and unscrambles the file as it is now. No file: std::nullopt. Unreadable: throws
-    // KodeskrinError.
+    // Reads and unscrambles the file as it is now. No file: std::nullopt. Unreadable, or a folder
+    // in its place: throws ListFileError.
     std::optional<QStringList> load();
+    // The reading part of load(), for any thread: it touches nothing of the store. `cancel` stops
+    // a long list early (ListLoadCancelled).
+    static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr);
+    // Takes what read() found as the version this store knows; returns its lines.
+    std::optional<QStringList> adopt(ListSnapshot snapshot);
 
     // True when the file on disk is not the version this store last read or wrote.
     bool changedOnDisk() const;

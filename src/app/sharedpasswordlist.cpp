@@ -1,17 +1,24 @@
 #include "app/sharedpasswordlist.h"
 
+#include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/passwordlog.h"
+#include "env/busycursor.h"
 #include "env/eventlog.h"
 #include "env/messages.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QEventLoop>
 #include <QTimer>
+#include <exception>
+#include <thread>
 
 namespace {
 
 int g_refreshDelayMs = 150;
+// Reading and unscrambling a list of this size takes a noticeable part of a second.
+qint64 g_backgroundReadBytes = 8 * 1024 * 1024;
 
 QString keptInWindowText(const QString &reason)
 {
@@ -29,6 +36,46 @@ QString changedElsewhereText(int number)
 } // namespace
 
 void SharedPasswordList::setRefreshDelayForTests(int ms) { g_refreshDelayMs = ms; }
+
+void SharedPasswordList::setBackgroundReadBytesForTests(qint64 bytes) { g_backgroundReadBytes = bytes; }
+
+void SharedPasswordList::setReadFailed(bool failed)
+{
+    if (failed == m_readFailed)
+        return;
+    m_readFailed = failed;
+    emit stateChanged();
+}
+
+ListSnapshot SharedPasswordList::readFile(const QString &path)
+{
+    if (QFileInfo(path).size() < g_backgroundReadBytes)
+        return PasswordListStore::read(path);
+
+    // The window goes on painting and can be closed while a worker reads; nothing else runs.
+    const BusyCursor busy;
+    m_cancel = false;
+    m_loading = true;
+    emit stateChanged();
+    ListSnapshot snapshot;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            snapshot = PasswordListStore::read(path, &m_cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    m_loading = false;
+    emit stateChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+    return snapshot;
+}
 
 SharedPasswordList::SharedPasswordList(QObject *parent)
     : QObject(parent), m_model(new PasswordListModel(this)), m_watcher(new QFileSystemWatcher(this)),
@@ -88,16 +135,22 @@ void SharedPasswordList::showLines(QStringList lines)
 
 bool SharedPasswordList::open(const QString &path)
 {
+    if (m_loading)
+        return false;
     m_store.setPath(path);
     watch();
     std::optional<QStringList> lines;
     try {
-        lines = m_store.load();
+        lines = m_store.adopt(readFile(path));
+    } catch (const ListLoadCancelled &) {
+        // The window was closed while the list was read: it was not read whole.
+        setReadFailed(true);
+        return false;
     } catch (const KodeskrinError &) {
-        m_readFailed = true;
+        setReadFailed(true);
         throw;
     }
-    m_readFailed = false;
+    setReadFailed(false);
     if (!lines)
         return false;
     QStringList shown = std::move(*lines);
@@ -194,7 +247,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     }
 
     m_pending.clear();
-    m_readFailed = false;
+    setReadFailed(false);
     if (result.showAnew) {
         m_model->showLines(std::move(result.lines));
     } else if (added) {
@@ -214,13 +267,18 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
 
 bool SharedPasswordList::refresh()
 {
-    if (m_store.path().isEmpty() || !m_store.changedOnDisk())
+    if (m_loading || m_store.path().isEmpty() || !m_store.changedOnDisk())
         return false;
     // A list that has gone is shown as it was; the next change writes it anew.
-    std::optional<QStringList> lines = m_store.load();
+    std::optional<QStringList> lines;
+    try {
+        lines = m_store.adopt(readFile(m_store.path()));
+    } catch (const ListLoadCancelled &) {
+        return false;
+    }
     if (!lines)
         return false;
-    m_readFailed = false;
+    setReadFailed(false);
     showLines(std::move(*lines));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "app/passwordliststore.h"
 
 #include <QObject>
+#include <atomic>
 #include <QStringList>
 
 class PasswordListModel;
@@ -32,8 +33,13 @@ public:
     // Whether the file must be written at close: changes are waiting, or the file is not the one
     // the window shows (none yet, or changed since).
     bool needsWriteAtClose() const;
-    // Whether the list file could not be read when it was last opened.
+    // Whether the list file could not be read (whole) when it was last opened.
     bool readFailed() const { return m_readFailed; }
+    // A long list is read beside the window, which stays responsive meanwhile (closing it stops
+    // the reading). True while that goes on.
+    bool isLoading() const { return m_loading; }
+    // Stops a reading that goes on: the list counts as not read, and nothing is written to it.
+    void cancelLoading() { m_cancel = true; }
     // Changes made in the window that are not in the file yet.
     qsizetype unsavedChanges() const { return m_pending.size(); }
 
@@ -52,6 +58,12 @@ public:
 
     // How long the window waits after the file changed before it reads it; tests set 0.
     static void setRefreshDelayForTests(int ms);
+    // From what size a list file is read beside the window; tests set 0.
+    static void setBackgroundReadBytesForTests(qint64 bytes);
+
+signals:
+    // Reading began or ended, or the list became readable or unreadable.
+    void stateChanged();
 
 private:
     // Commits the waiting changes and `added` (when given); the number shown for each landed change.
@@ -60,11 +72,16 @@ private:
     void showLines(QStringList lines);
     void applyLocally(const ListChange &change, QStringList &lines) const;
     void watch();
+    // Reads the list file, beside the window when it is long.
+    ListSnapshot readFile(const QString &path);
+    void setReadFailed(bool failed);
 
     PasswordListModel *m_model = nullptr;
     PasswordListStore m_store;
     QList<ListChange> m_pending;
     bool m_readFailed = false;
+    bool m_loading = false;
+    std::atomic_bool m_cancel = false;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refreshTimer = nullptr;
 };

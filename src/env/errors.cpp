@@ -22,6 +22,8 @@ QString systemErrorText(int systemError)
         return QStringLiteral("Filsystemet er skrivebeskyttet.");
     case ENOTDIR:
         return QStringLiteral("En del av banen er ikke en mappe.");
+    case EFBIG:
+        return QStringLiteral("Filen er for stor.");
     case EIO:
         return QStringLiteral("Lese- eller skrivefeil på enheten.");
     case EDQUOT:

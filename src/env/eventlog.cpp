@@ -3,6 +3,7 @@
 #include "env/common.h"
 #include "env/messages.h"
 
+#include "env/busycursor.h"
 #include "env/filelock.h"
 
 #include <QDir>
@@ -153,6 +154,7 @@ int WriteLogFile() { return AppendToLogFile({}); }
 
 int AppendToLogFile(const QStringList &extraLines)
 {
+    const BusyCursor busy; // a long log takes a moment to rewrite
     const FileChangeLock lock(LogFileName);
     if (lock.error())
         return lock.error();
@@ -172,9 +174,7 @@ int AppendToLogFile(const QStringList &extraLines)
     }
     lines += LogLines.mid(alreadyThere);
     lines += extraLines;
-    // A mark-less file read as UTF-8 stays UTF-8 while it can; otherwise Windows-1252, as read.
-    if (!canHoldLosslessly(lines, encoding))
-        encoding = hasByteOrderMark(encoding) ? TextEncoding::Utf16LE : TextEncoding::Utf8;
+    encoding = encodingToWrite(lines, encoding);
     if (const int error = writeTextFile(LogFileName, lines, encoding))
         return error;
     LogLines += extraLines;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -37,10 +38,28 @@ int hexDigit(QChar c)
 
 } // namespace
 
+namespace {
+
+// Why the settings file at `fileName` cannot be read, or 0. A missing file is no error.
+int unreadableReason(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return 0;
+    if (info.isDir())
+        return EISDIR;
+    return info.size() > IniDocument::MaxFileBytes ? EFBIG : 0;
+}
+
+} // namespace
+
 IniDocument::IniDocument(const QString &fileName) : m_fileName(fileName)
 {
+    m_readError = unreadableReason(fileName);
     TextFile file;
-    if (QFileInfo(fileName).isFile() && readTextFile(fileName, file) == 0) {
+    if (m_readError == 0 && QFileInfo::exists(fileName))
+        m_readError = readTextFile(fileName, file);
+    if (m_readError == 0) {
         parse(file.lines);
         m_encoding = file.encoding;
     }
@@ -173,6 +192,8 @@ int IniDocument::flush(FilePrivacy privacy)
     // The file as it is now, with this copy's changes on top.
     IniDocument merged;
     merged.m_encoding = m_encoding;
+    if (const int error = unreadableReason(m_fileName))
+        return error;
     if (QFileInfo(m_fileName).exists()) {
         TextFile file;
         if (const int error = readTextFile(m_fileName, file))
@@ -187,9 +208,7 @@ int IniDocument::flush(FilePrivacy privacy)
     // Written back as it was read. A mark-less Windows-1252 file that has been given a character
     // it cannot hold (a user or folder name) becomes UTF-8 rather than losing the character; a
     // UTF-8 file with a mark becomes UTF-16 for the same reason.
-    TextEncoding encoding = merged.m_encoding;
-    if (!canHoldLosslessly(lines, encoding))
-        encoding = hasByteOrderMark(encoding) ? TextEncoding::Utf16LE : TextEncoding::Utf8;
+    const TextEncoding encoding = encodingToWrite(lines, merged.m_encoding);
     if (const int error = writeTextFile(m_fileName, lines, encoding, privacy))
         return error;
     m_sections = std::move(merged.m_sections);

@@ -17,7 +17,8 @@
 class IniDocument {
 public:
     IniDocument() = default;
-    // Reads `fileName` when it exists; otherwise the document starts empty. Nothing is written.
+    // Reads `fileName` when it exists; otherwise, or when it cannot be read, the document starts
+    // empty. Nothing is written.
     explicit IniDocument(const QString &fileName);
 
     const QString &fileName() const { return m_fileName; }
@@ -46,6 +47,13 @@ public:
     int flush(FilePrivacy privacy = FilePrivacy::OwnerOnly);
     // True when keys were set since the document was read or last flushed.
     bool hasChanges() const { return !m_changed.empty(); }
+    // Why the file could not be read when the document was opened (a system error number), or 0.
+    // Such a file is never written over.
+    int readError() const { return m_readError; }
+
+    // A settings file is a few kilobytes; one far beyond this is not one, and is neither read nor
+    // written over.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
 private:
     struct Entry {
@@ -62,6 +70,7 @@ private:
 
     QString m_fileName;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    int m_readError = 0;
     std::vector<Section> m_sections;
     // Section and key of every value set since the last read or flush, in the order first set.
     std::vector<std::pair<QString, QString>> m_changed;

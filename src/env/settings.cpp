@@ -4,6 +4,7 @@
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
+#include "env/messages.h"
 #include "platform/registry.h"
 #include "platform/registryfacts.h"
 
@@ -26,6 +27,7 @@ struct SettingsState {
     QString section = QStringLiteral("STANDARD");
     QString userOverride;
     QString userNameCache; // as chosen, before upper-casing; fixed by the first CurrentUserName
+    bool userFileNameReported = false;
 };
 
 SettingsState &state()
@@ -74,7 +76,31 @@ IniDocument *SettingsDocument() { return state().document.get(); }
 
 QString AppDataBase() { return EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/"); }
 
-QString UserSettingsFile() { return SettingsFolder() + CurrentUserName() + QStringLiteral(".INI"); }
+QString UserFileNamePart(const QString &userName)
+{
+    // The name comes from the command line or the environment: whatever it holds, it names one
+    // file in the settings folder and never another folder. Separators, control characters and
+    // what a Windows file name cannot hold become "_"; so does a name that is only dots.
+    QString part;
+    for (const QChar c : userName.left(100))
+        part += c.unicode() < 0x20 || QStringLiteral("/\\<>:\"|?*").contains(c) ? QLatin1Char('_') : c;
+    if (!part.isEmpty() && part.count(QLatin1Char('.')) == part.size())
+        part.fill(QLatin1Char('_'));
+    return part.isEmpty() ? QStringLiteral("BRUKER") : part;
+}
+
+QString UserSettingsFile()
+{
+    const QString name = CurrentUserName();
+    const QString part = UserFileNamePart(name);
+    if (part != name && !state().userFileNameReported) {
+        state().userFileNameReported = true;
+        WriteLogLine(QStringLiteral("ADVARSEL: Brukernavnet \"%1\" kan ikke stå i et filnavn; brukerens "
+                                    "innstillinger lagres i %2.INI i stedet.")
+                         .arg(name, part));
+    }
+    return SettingsFolder() + part + QStringLiteral(".INI");
+}
 
 QString NativeFolderPath(const QString &path)
 {
@@ -101,6 +127,11 @@ void OpenSettings()
 
     const bool existed = QFileInfo::exists(s.fileName);
     openDocument(s.fileName);
+    if (const int error = s.document->readError()) {
+        // The run goes on with the defaults; the file stays as it is for the user to mend.
+        ShowErrorBox(fileOpenErrorText(s.fileName, error) +
+                     QStringLiteral("\nProgrammet bruker standardinnstillingene og skriver ikke over filen."));
+    }
 
     SelectSection(QStringLiteral("INI_SELF"));
     if (!existed)

@@ -20,7 +20,9 @@ IniDocument *SettingsDocument(); // the document the accessors work on, or nullp
 
 // Derived paths.
 QString AppDataBase();      // APPDATA + "/Tavlund/"
-QString UserSettingsFile(); // SettingsFolder + CurrentUserName + ".INI"
+QString UserSettingsFile(); // SettingsFolder + CurrentUserName + ".INI", the name made a safe file name
+// `userName` as one file name: no separators, nothing a file system cannot hold.
+QString UserFileNamePart(const QString &userName);
 
 void OpenSettings();
 void SelectSection(const QString &name);

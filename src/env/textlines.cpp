@@ -3,6 +3,7 @@
 #include "platform/atomicwrite.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -98,7 +99,11 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
     QString text;
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
         found = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(data + 3, size - 3);
+        // Only the mark is dropped: QString::fromUtf8 would drop a second one as well, a U+FEFF
+        // that belongs to the text (the UTF-16 readers keep it too).
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = utf8.decode(QByteArrayView(data + 3, size - 3));
     } else if (size >= 2 && std::memcmp(data, "\xFF\xFE", 2) == 0) {
         found = TextEncoding::Utf16LE;
         text = decodeUtf16(data + 2, size - 2, false);
@@ -195,6 +200,39 @@ bool canHoldLosslessly(const QStringList &lines, TextEncoding encoding)
     const QByteArray bytes = encoder.encode(text);
     QStringDecoder decoder(windows1252);
     return !encoder.hasError() && decoder.decode(bytes) == text;
+}
+
+namespace {
+
+// Whether a mark-less file with these bytes is read back in the encoding it was written in.
+bool readsBackAsWritten(const QByteArray &bytes, TextEncoding encoding)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(encoding);
+#else
+    // Windows-1252 bytes that happen to be valid UTF-8 are read as UTF-8, as other text.
+    if (encoding == TextEncoding::Windows1252) {
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(bytes); // decoding happens on conversion
+        if (!ascii && !utf8.hasError())
+            return false;
+    }
+#endif
+    // Nor may the text begin with what reads as a byte-order mark.
+    return !bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF");
+}
+
+} // namespace
+
+TextEncoding encodingToWrite(const QStringList &lines, TextEncoding readEncoding)
+{
+    if (hasByteOrderMark(readEncoding))
+        return canHoldLosslessly(lines, readEncoding) ? readEncoding : TextEncoding::Utf16LE;
+    for (const TextEncoding markless : {readEncoding, TextEncoding::Utf8})
+        if (canHoldLosslessly(lines, markless) && readsBackAsWritten(encodeLines(lines, markless), markless))
+            return markless;
+    return TextEncoding::Utf16LE;
 }
 
 int readTextFile(const QString &path, TextFile &file)

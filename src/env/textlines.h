@@ -31,6 +31,10 @@ QStringList splitLines(QStringView text);
 QByteArray encodeLines(const QStringList &lines, TextEncoding encoding);
 // True when every code unit of `lines` survives encoding and decoding with `encoding`.
 bool canHoldLosslessly(const QStringList &lines, TextEncoding encoding);
+// The encoding a file read as `readEncoding` is written back in: the same while that keeps every
+// code unit and reads back as written; otherwise UTF-8 without a mark (for a mark-less file) when
+// that holds the text, else UTF-16 LE with its mark, which holds every code unit.
+TextEncoding encodingToWrite(const QStringList &lines, TextEncoding readEncoding);
 
 struct TextFile {
     QStringList lines;

@@ -1,5 +1,6 @@
 #include "transfer/serveroppsettform.h"
 
+#include "env/messages.h"
 #include "transfer/serversettings.h"
 
 #include <QCheckBox>
@@ -128,8 +129,9 @@ void TServerOppsettForm::FormClose()
 {
     if (port->text().isEmpty())
         port->setText(StandardPort(C_tag));
-    WriteServerSettings(C_tag, {navn->text(), server->text(), mappe->text(), brukernavn->text(), passord->text(),
-                                port->text(), SSLL->isChecked()});
+    if (!WriteServerSettings(C_tag, {navn->text(), server->text(), mappe->text(), brukernavn->text(),
+                                     passord->text(), port->text(), SSLL->isChecked()}))
+        ShowErrorBox(UnstorableServerPasswordText(passord->text()));
 }
 
 void TServerOppsettForm::passordDblClick()

@@ -62,17 +62,29 @@ ServerSettings ReadServerSettings(const QString &tag)
     return settings;
 }
 
-void WriteServerSettings(const QString &tag, const ServerSettings &settings)
+bool WriteServerSettings(const QString &tag, const ServerSettings &settings)
 {
+    // A stored password with a line break would split its settings line and lose the rest of it.
+    const bool storable = FirstPositionStoredAsLineBreak(settings.password) < 0;
     SelectSection(ServerSectionName(tag));
     WriteSettingString(QStringLiteral("name"), settings.name);
     WriteSettingString(QStringLiteral("server"), settings.server);
     WriteSettingString(QStringLiteral("folder"), settings.folder);
     WriteSettingString(QStringLiteral("username"), settings.username);
-    WriteSettingString(QStringLiteral("password"), ScrambleText(settings.password));
+    if (storable)
+        WriteSettingString(QStringLiteral("password"), ScrambleText(settings.password));
     WriteSettingString(QStringLiteral("port"), settings.port);
     WriteSettingBool(QStringLiteral("SSL"), settings.ssl);
     SelectStandardSection();
+    return storable;
+}
+
+QString UnstorableServerPasswordText(const QString &password)
+{
+    const qsizetype at = FirstPositionStoredAsLineBreak(password);
+    return QStringLiteral("Tegnet (kode %1) på plass %2 i passordet kan ikke lagres i innstillingsfilen. Det "
+                          "lagrede passordet er ikke endret.")
+        .arg(QString::number(password.at(at).unicode()), QString::number(at + 1));
 }
 
 QString DefaultFtpServer()

@@ -26,8 +26,11 @@ QString StandardPort(const QString &tag);
 // Reads the section of `tag`, unscrambling the password, and returns to the standard section.
 ServerSettings ReadServerSettings(const QString &tag);
 // Writes the seven keys of the section of `tag`, the password scrambled, and returns to the
-// standard section. Memory only, like every settings write.
-void WriteServerSettings(const QString &tag, const ServerSettings &settings);
+// standard section. Memory only, like every settings write. A password whose stored form would
+// hold a line break is not written (the stored one stays); the result is then false.
+bool WriteServerSettings(const QString &tag, const ServerSettings &settings);
+// Why such a password was not stored.
+QString UnstorableServerPasswordText(const QString &password);
 
 // The FTP server settings record: process-wide, reloaded by every EnsureFtpSettings.
 extern QString FtpServer;

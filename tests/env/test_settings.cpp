@@ -69,6 +69,8 @@ private slots:
     void userNames_data();
     void userNames();
     void userNameFixedForRun();
+    void userNameNeverLeavesTheSettingsFolder_data();
+    void userNameNeverLeavesTheSettingsFolder();
     void userNameUpperCasedByLocale();
     void flushFailureIsLoggedAndRunGoesOn();
     void closeSettings_data();
@@ -366,6 +368,45 @@ void TestSettings::userNames()
     QCOMPARE(LogonUserName(), logon);
     OpenSettings();
     QCOMPARE(UserSettingsFile(), env.appDataBase() + QStringLiteral("etc/") + current + QStringLiteral(".INI"));
+}
+
+void TestSettings::userNameNeverLeavesTheSettingsFolder_data()
+{
+    QTest::addColumn<QString>("override");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("folders up") << "../../../x"
+                                << ".._.._.._X.INI";
+    QTest::newRow("Windows separators and colon") << "c:\\temp\\x"
+                                                  << "C__TEMP_X.INI";
+    QTest::newRow("only dots") << ".."
+                               << "__.INI";
+    QTest::newRow("control character") << "a\nb"
+                                       << "A_B.INI";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "_ETC_PASSWD.INI";
+    QTest::newRow("very long") << QString(300, QLatin1Char('k')) << QString(100, QLatin1Char('K')) + ".INI";
+    QTest::newRow("ordinary name, nothing said") << "ola"
+                                                 << "OLA.INI";
+}
+
+void TestSettings::userNameNeverLeavesTheSettingsFolder()
+{
+    QFETCH(QString, override);
+    QFETCH(QString, fileName);
+    TestEnvironment env;
+    LoggingEnabled = true;
+    SetUserOverride(override);
+    OpenSettings();
+    QCOMPARE(UserSettingsFile(), SettingsFolder() + fileName);
+    SwitchToUserSettings();
+    WriteSettingString(QStringLiteral("Diverse"), QStringLiteral("x"));
+    SwitchBackToMainSettings();
+    QVERIFY(QFileInfo::exists(SettingsFolder() + fileName));
+    // The first use says so in the log, once; the name itself stays as given.
+    UserSettingsFile();
+    const QStringList warnings = logMessages().filter(QStringLiteral("ADVARSEL: Brukernavnet"));
+    QCOMPARE(warnings.size(), override == QLatin1String("ola") ? 0 : 1);
+    QCOMPARE(CurrentUserName(), QLocale().toUpper(override));
 }
 
 void TestSettings::userNameFixedForRun()

@@ -35,6 +35,8 @@ private slots:
     void roundTrip();
     void canHoldLosslessly_data();
     void canHoldLosslessly();
+    void encodingToWrite_data();
+    void encodingToWrite();
     void brokenFiles_data();
     void brokenFiles();
     void writeReplacesWholeFile();
@@ -73,6 +75,8 @@ void TestTextLines::decode_data()
                                               5)
                                    << u"a\uFFFD"_qs << TextEncoding::Utf16LE;
     QTest::newRow("odd utf-16 be") << bytesOf("\xFE\xFF\0a\0", 5) << u"a\uFFFD"_qs << TextEncoding::Utf16BE;
+    QTest::newRow("utf-8 mark, then U+FEFF of the text")
+        << bytesOf("\xEF\xBB\xBF\xEF\xBB\xBFx", 7) << u"\uFEFFx"_qs << TextEncoding::Utf8Bom;
     QTest::newRow("utf-16 surrogate pair")
         << bytesOf("\xFF\xFE\x3D\xD8\x00\xDE", 6) << u"\U0001F600"_qs << TextEncoding::Utf16LE;
 }
@@ -189,6 +193,44 @@ void TestTextLines::canHoldLosslessly()
     QFETCH(TextEncoding, encoding);
     QFETCH(bool, holds);
     QCOMPARE(::canHoldLosslessly({u"ok"_qs, line}, encoding), holds);
+}
+
+void TestTextLines::encodingToWrite_data()
+{
+    // Written back, a file must read back as the same text.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<TextEncoding>("read");
+    QTest::addColumn<TextEncoding>("written");
+    const QString lone = u"a"_qs + QChar(0xD83C) + u"z"_qs;
+    QTest::newRow("windows-1252 kept") << u"blå €"_qs << TextEncoding::Windows1252 << TextEncoding::Windows1252;
+    QTest::newRow("windows-1252 bytes that read as utf-8")
+        << u"Ã¥"_qs << TextEncoding::Windows1252 << TextEncoding::Utf8;
+    QTest::newRow("beyond windows-1252") << u"Łukasz"_qs << TextEncoding::Windows1252 << TextEncoding::Utf8;
+    QTest::newRow("windows-1252 starting like a utf-16 mark")
+        << u"ÿþa"_qs << TextEncoding::Windows1252 << TextEncoding::Utf8;
+    QTest::newRow("utf-8 kept") << u"blå"_qs << TextEncoding::Utf8 << TextEncoding::Utf8;
+    QTest::newRow("lone surrogate without mark") << lone << TextEncoding::Utf8 << TextEncoding::Utf16LE;
+    QTest::newRow("lone surrogate with utf-8 mark")
+        << lone << TextEncoding::Utf8Bom << TextEncoding::Utf16LE;
+    QTest::newRow("text starting with U+FEFF, no mark")
+        << u"\uFEFFa"_qs << TextEncoding::Utf8 << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16 be kept") << lone << TextEncoding::Utf16BE << TextEncoding::Utf16BE;
+    // Plain ASCII reads back as UTF-8, which is the same text.
+    QTest::newRow("ascii read as windows-1252") << u"abc"_qs << TextEncoding::Windows1252 << TextEncoding::Windows1252;
+}
+
+void TestTextLines::encodingToWrite()
+{
+    QFETCH(QString, line);
+    QFETCH(TextEncoding, read);
+    QFETCH(TextEncoding, written);
+    // The first line decides what the file starts with.
+    const QStringList lines{line, u"ok"_qs};
+    QCOMPARE(::encodingToWrite(lines, read), written);
+    TextEncoding found = TextEncoding::Utf8;
+    QCOMPARE(splitLines(decodeText(encodeLines(lines, written), &found)), lines);
+    if (line != u"abc"_qs)
+        QCOMPARE(found, written);
 }
 
 void TestTextLines::brokenFiles_data()

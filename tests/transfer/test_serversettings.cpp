@@ -182,6 +182,18 @@ void TestServerSettings::dialogShowsAndStoresTheSection()
     QVERIFY(FlushSettings());
     QVERIFY(!readBytes(SettingsFileName()).contains("nytt"));
     QCOMPARE(ReadServerSettings(QStringLiteral("Smb")).password, QStringLiteral("nytt æ pass"));
+
+    // A password whose stored form would hold a line break (a tab in first place is stored as LF)
+    // would split its line: it is refused, the stored one stays, the rest is stored.
+    editServer(QStringLiteral("Oppsett filserver"), QStringLiteral("Smb"), [&](TServerOppsettForm &dialog) {
+        dialog.passord->setText(QStringLiteral("\tfane"));
+        dialog.server->setText(QStringLiteral("fil3.lan"));
+    });
+    QCOMPARE(m_env->boxes.size(), 1);
+    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet (kode 9) på plass 1 i passordet kan ikke lagres i "
+                                                       "innstillingsfilen. Det lagrede passordet er ikke endret."));
+    QCOMPARE(ReadServerSettings(QStringLiteral("Smb")).password, QStringLiteral("nytt æ pass"));
+    QCOMPARE(stored(section, QStringLiteral("server")), QStringLiteral("fil3.lan"));
 }
 
 void TestServerSettings::emptyPortGetsTheStandardPortOfTheTag_data()
