@@ -315,8 +315,9 @@ void TMainForm::Vis1Click()
 
 void TMainForm::Visfonetisk1Click()
 {
-    if (selectedIndex() < 0 || !FonoForm ||
-        !fitsWindow(selectedIndex(), PasswordListModel::DisplayedCharacters, QStringLiteral("vises fonetisk")))
+    if (selectedIndex() < 0 ||
+        !fitsWindow(selectedIndex(), PasswordListModel::DisplayedCharacters, QStringLiteral("vises fonetisk")) ||
+        !FonoForm)
         return;
     FonoForm->FonoTekst = m_passwords->line(selectedIndex());
     FonoForm->exec();

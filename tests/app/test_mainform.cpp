@@ -12,6 +12,9 @@
 #include "testsupport/testenv.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -46,6 +49,10 @@ private slots:
     void logViewWritesLogAndOpensIt();
     void commandsNeedingASelectionDoNothingWithout();
     void wholeRunStoresPlacementListAndLog();
+    void listThatCannotBeReadIsNeverWrittenOver();
+    void longListIsReadBesideTheWindow_data();
+    void longListIsReadBesideTheWindow();
+    void hugeLineIsShownCutAndKeptWhole();
 
 private:
     void writeList(const QStringList &plain);
@@ -70,6 +77,90 @@ void TestMainForm::cleanup()
 }
 
 void TestMainForm::writeList(const QStringList &plain) { SavePasswordList(PasswordListPath(), plain, std::nullopt); }
+
+void TestMainForm::listThatCannotBeReadIsNeverWrittenOver()
+{
+    // A folder where the list should be: nothing can be read from it, so nothing may replace it.
+    QVERIFY(QDir().mkpath(listPath()));
+    writeBytes(listPath() + QStringLiteral("/inne.txt"), "x");
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY2(m_env->boxes.first().text.contains(QStringLiteral("Det er en mappe. (21)")),
+             qPrintable(m_env->boxes.first().text));
+    const QLabel *notice = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY(notice->text().startsWith(QStringLiteral("Passordlisten kunne ikke leses.")));
+    // The window closes at once and leaves the folder as it was.
+    QVERIFY(m_form->close());
+    QVERIFY(QFileInfo(listPath()).isDir());
+    QCOMPARE(readBytes(listPath() + QStringLiteral("/inne.txt")), QByteArray("x"));
+    QCOMPARE(m_env->boxes.size(), 1);
+}
+
+void TestMainForm::longListIsReadBesideTheWindow_data()
+{
+    QTest::addColumn<bool>("closedWhileReading");
+    QTest::newRow("read whole") << false;
+    QTest::newRow("closed while reading") << true;
+}
+
+void TestMainForm::longListIsReadBesideTheWindow()
+{
+    QFETCH(bool, closedWhileReading);
+    SharedPasswordList::setBackgroundReadBytesForTests(0);
+    QStringList lines;
+    for (int i = 0; i < 300000; ++i)
+        lines << QStringLiteral("passord-%1").arg(i);
+    writeList(lines);
+    const QByteArray before = readBytes(listPath());
+    m_form = std::make_unique<TMainForm>();
+    // What the window is like while it reads, seen from its own event loop.
+    bool commandsBlocked = false;
+    bool noticeShown = false;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        commandsBlocked = !m_form->SpeedButton1->isEnabled() && !m_form->Lagre1->isEnabled();
+        noticeShown = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->isVisible();
+        if (closedWhileReading)
+            m_form->close();
+    });
+    m_form->show();
+    SharedPasswordList::setBackgroundReadBytesForTests(8 * 1024 * 1024);
+    QVERIFY(commandsBlocked);
+    QVERIFY(noticeShown);
+    if (closedWhileReading) {
+        QTRY_VERIFY(!m_form->isVisible());
+    } else {
+        QCOMPARE(m_form->passwords()->lineCount(), 300000);
+        QVERIFY(m_form->SpeedButton1->isEnabled() && m_form->Lagre1->isEnabled());
+        QVERIFY(!m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->isVisible());
+        QVERIFY(m_form->close());
+    }
+    // Either way the list file is as it was.
+    QCOMPARE(readBytes(listPath()), before);
+}
+
+void TestMainForm::hugeLineIsShownCutAndKeptWhole()
+{
+    const QString huge(40000, QLatin1Char('k'));
+    writeList({huge, QStringLiteral("kort")});
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QString shown = m_form->passwords()->index(0).data().toString();
+    QCOMPARE(shown, QString(1000, QLatin1Char('k')) + QChar(0x2026));
+    QCOMPARE(m_form->passwords()->line(0), huge);
+    // Windows that cannot hold it refuse it with a message instead of hanging or cutting it.
+    m_form->selectLine(0);
+    m_form->Vis1->trigger();
+    m_form->Visfonetisk1->trigger();
+    QCOMPARE(m_env->boxes.size(), 2);
+    QCOMPARE(m_env->boxes.at(0).text,
+             QStringLiteral("Passord nr. 1 har 40000 tegn og er for langt til å endres her."));
+    QCOMPARE(m_env->boxes.at(1).text,
+             QStringLiteral("Passord nr. 1 har 40000 tegn og er for langt til å vises fonetisk."));
+}
 
 void TestMainForm::clickLine(int index)
 {

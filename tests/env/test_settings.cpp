@@ -73,6 +73,8 @@ private slots:
     void userNameNeverLeavesTheSettingsFolder();
     void userNameUpperCasedByLocale();
     void flushFailureIsLoggedAndRunGoesOn();
+    void settingsFileThatCannotBeReadIsNeverWrittenOver_data();
+    void settingsFileThatCannotBeReadIsNeverWrittenOver();
     void closeSettings_data();
     void closeSettings();
 };
@@ -424,6 +426,44 @@ void TestSettings::userNameUpperCasedByLocale()
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     SetUserOverride(QStringLiteral("kari"));
     QCOMPARE(CurrentUserName(), QStringLiteral("KARİ"));
+}
+
+void TestSettings::settingsFileThatCannotBeReadIsNeverWrittenOver_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("far too big to be settings") << false << "Filen er for stor. (27)";
+    QTest::newRow("a folder in its place") << true << "Det er en mappe. (21)";
+}
+
+void TestSettings::settingsFileThatCannotBeReadIsNeverWrittenOver()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    TestEnvironment env;
+    LoggingEnabled = true;
+    const QString path = env.appDataBase() + QStringLiteral("etc/tavlund.ini");
+    QByteArray huge;
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        huge = "[STANDARD]\r\n" + QByteArray(IniDocument::MaxFileBytes, ';');
+        writeBytes(path, huge);
+    }
+    OpenSettings();
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.first().text, QStringLiteral("Kan ikke åpne filen \"%1\". %2\nProgrammet bruker "
+                                                    "standardinnstillingene og skriver ikke over filen.")
+                                         .arg(path, reason));
+    // The run goes on with the defaults in memory; every write leaves the file alone.
+    WriteSettingString(QStringLiteral("Ny"), QStringLiteral("1"));
+    QVERIFY(!FlushSettings());
+    QCOMPARE(tavlundpath(QStringLiteral("data")), env.appDataBase() + QStringLiteral("data/"));
+    CloseSettings();
+    if (folder)
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QCOMPARE(readBytes(path), huge);
 }
 
 void TestSettings::flushFailureIsLoggedAndRunGoesOn()
