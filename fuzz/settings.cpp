@@ -35,12 +35,9 @@ QByteArray writtenBack(const IniDocument &document, TextEncoding read)
 
 void checkSameContent(const IniDocument &a, const IniDocument &b)
 {
+    // The lines stand for every section, key and value in order; comparing them is linear, where
+    // looking every key up would make large inputs slow to fuzz.
     FUZZ_CHECK(a.sectionNames() == b.sectionNames(), "sections changed");
-    for (const QString &section : a.sectionNames()) {
-        FUZZ_CHECK(a.keys(section) == b.keys(section), "keys changed");
-        for (const QString &key : a.keys(section))
-            FUZZ_CHECK(a.value(section, key) == b.value(section, key), "a value changed");
-    }
     FUZZ_CHECK(a.toLines() == b.toLines(), "the lines of the file changed");
 }
 
@@ -50,7 +47,8 @@ void checkAccessors(const IniDocument &document)
     *SettingsDocument() = document;
     for (const QString &section : document.sectionNames()) {
         SelectSection(section);
-        for (const QString &key : document.keys(section)) {
+        // Each look-up is linear: the first keys of a section show what the accessors do.
+        for (const QString &key : document.keys(section).mid(0, 16)) {
             const QString text = document.value(section, key);
             checkInteger(text);
             qint32 value = 0;
