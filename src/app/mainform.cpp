@@ -268,7 +268,11 @@ void TMainForm::FormShow()
     RestoreWindowPlacement(this, placementName, option);
     LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
     SysInfoHeading = windowTitle();
-    openfile();
+    // A long list is read once the window is on the screen, where it says that it reads.
+    if (SharedPasswordList::readsBesideTheWindow(PasswordListPath()))
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { openfile(); }); });
+    else
+        openfile();
 }
 
 bool TMainForm::FormClose()

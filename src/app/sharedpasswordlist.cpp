@@ -47,9 +47,15 @@ void SharedPasswordList::setReadFailed(bool failed)
     emit stateChanged();
 }
 
+bool SharedPasswordList::readsBesideTheWindow(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.size() >= g_backgroundReadBytes;
+}
+
 ListSnapshot SharedPasswordList::readFile(const QString &path)
 {
-    if (QFileInfo(path).size() < g_backgroundReadBytes)
+    if (!readsBesideTheWindow(path))
         return PasswordListStore::read(path);
 
     // The window goes on painting and can be closed while a worker reads; nothing else runs.

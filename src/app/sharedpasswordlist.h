@@ -58,6 +58,8 @@ public:
 
     // How long the window waits after the file changed before it reads it; tests set 0.
     static void setRefreshDelayForTests(int ms);
+    // Whether the list file at `path` is long enough to be read beside the window.
+    static bool readsBesideTheWindow(const QString &path);
     // From what size a list file is read beside the window; tests set 0.
     static void setBackgroundReadBytesForTests(qint64 bytes);
 

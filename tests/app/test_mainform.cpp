@@ -117,22 +117,28 @@ void TestMainForm::longListIsReadBesideTheWindow()
     const QByteArray before = readBytes(listPath());
     m_form = std::make_unique<TMainForm>();
     // What the window is like while it reads, seen from its own event loop.
+    bool reading = false;
     bool commandsBlocked = false;
     bool noticeShown = false;
-    QTimer::singleShot(0, m_form.get(), [&] {
+    connect(m_form->passwordList(), &SharedPasswordList::stateChanged, this, [&] {
+        if (reading || !m_form->passwordList()->isLoading())
+            return;
+        reading = true;
         commandsBlocked = !m_form->SpeedButton1->isEnabled() && !m_form->Lagre1->isEnabled();
         noticeShown = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->isVisible();
         if (closedWhileReading)
             m_form->close();
     });
     m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get())); // on the screen before it reads
+    QTRY_VERIFY(reading);
     SharedPasswordList::setBackgroundReadBytesForTests(8 * 1024 * 1024);
     QVERIFY(commandsBlocked);
     QVERIFY(noticeShown);
     if (closedWhileReading) {
         QTRY_VERIFY(!m_form->isVisible());
     } else {
-        QCOMPARE(m_form->passwords()->lineCount(), 300000);
+        QTRY_COMPARE(m_form->passwords()->lineCount(), 300000);
         QVERIFY(m_form->SpeedButton1->isEnabled() && m_form->Lagre1->isEnabled());
         QVERIFY(!m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->isVisible());
         QVERIFY(m_form->close());
