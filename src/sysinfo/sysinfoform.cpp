@@ -183,10 +183,15 @@ TSysInfoForm::TSysInfoForm(QWidget *parent)
     TabSheet3 = page("TabSheet3", QStringLiteral("Windows"));
     TabSheet4 = page("TabSheet4", QStringLiteral("Kvarta"));
     TabSheet5 = page("TabSheet5", QStringLiteral("Solgrend"));
-    TabSheet6 = page("TabSheet6", QStringLiteral("Spesial"));
     TabSheet7 = page("TabSheet7", QStringLiteral("Rapport"));
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), false);
     PageControl1->setCurrentIndex(0);
+    // The lock-down page belongs to the dialog but to none of its tabs: a hidden tab would still
+    // be reached by Ctrl+Tab, and a screen reader would list it.
+    TabSheet6 = new QWidget(this);
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    TabSheet6->setWindowTitle(QStringLiteral("Spesial"));
+    TabSheet6->setGeometry(TabSheet1->geometry().translated(PageControl1->pos()));
+    TabSheet6->hide();
 
     buildProgramPage();
     buildFilesPage();

@@ -34,6 +34,8 @@ size_t discardData(char *, size_t size, size_t count, void *) { return size * co
 
 FtpClientError::FtpClientError(int code, const QString &text) : KodeskrinError(text), m_code(code) {}
 
+bool FtpClientError::folderRefused() const { return m_code == CURLE_REMOTE_ACCESS_DENIED; }
+
 // The connection: one easy handle, whose connection cache keeps the control connection and its
 // login from one request to the next.
 struct FtpClient::Session {

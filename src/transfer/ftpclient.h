@@ -18,6 +18,8 @@ class FtpClientError : public KodeskrinError {
 public:
     FtpClientError(int code, const QString &text);
     int code() const { return m_code; }
+    // The server would not go into the remote folder (it is not there, or not for this user).
+    bool folderRefused() const;
 
 private:
     int m_code;

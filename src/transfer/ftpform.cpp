@@ -205,7 +205,20 @@ void TFTPform::HentFil(const QString &Filnavn)
 
     try {
         IdFTP1.Connect();
-        const qint64 size = IdFTP1.Size(remotePath);
+        qint64 size = -1;
+        try {
+            size = IdFTP1.Size(remotePath);
+        } catch (const FtpClientError &error) {
+            if (!error.folderRefused())
+                throw;
+            // Connected and logged in: a folder the server will not go into is, for the user, a
+            // file that is not there, not a failed connection.
+            WriteLogLine(QStringLiteral("FTP: finner ikke mappen ") + WithTrailingSlash(FtpFolder) +
+                         QStringLiteral(", avbryter forbindelse"));
+            IdFTP1.Disconnect();
+            WriteLogLine(QStringLiteral("FTP: ") + IdFTP1.Host + QStringLiteral(" frakoblet"));
+            return;
+        }
         if (size == -1) {
             WriteLogLine(QStringLiteral("FTP: finner ikke filen ") + remotePath +
                          QStringLiteral(", avbryter forbindelse"));

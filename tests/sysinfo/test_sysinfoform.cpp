@@ -33,6 +33,8 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QAccessible>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -82,6 +84,7 @@ private slots:
     void logoWritesTheDesktopShortcut_data();
     void logoWritesTheDesktopShortcut();
     void everyOpeningStartsAfresh();
+    void keyboardAndScreenReaderReachOnlyTheSixPages();
     void switches_data();
     void switches();
 
@@ -174,8 +177,45 @@ void TestSysInfoForm::withDialog(const std::function<void(TSysInfoForm &)> &driv
     QCOMPARE(openDialogs(), 1);
 }
 
+void TestSysInfoForm::keyboardAndScreenReaderReachOnlyTheSixPages()
+{
+    start();
+    withDialog([&](TSysInfoForm &dialog) {
+        QStringList seen;
+        const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            for (int i = 0; i < 7; ++i) {
+                QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key, modifiers);
+                seen << dialog.PageControl1->tabText(dialog.PageControl1->currentIndex());
+                QVERIFY(dialog.TabSheet6->isHidden());
+            }
+        };
+        walk(Qt::Key_Tab, Qt::ControlModifier);
+        walk(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        walk(Qt::Key_PageDown, Qt::ControlModifier);
+        walk(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(seen.size(), 28);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 6);
+        QVERIFY(!seen.contains(QStringLiteral("Spesial")));
+        // A screen reader's list of page tabs holds the six.
+        QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(dialog.PageControl1->tabBar());
+        QVERIFY(tabs);
+        QStringList names;
+        for (int i = 0; i < tabs->childCount(); ++i)
+            if (tabs->child(i)->role() == QAccessible::PageTab)
+                names << tabs->child(i)->text(QAccessible::Name);
+        QCOMPARE(names.size(), 6);
+        QVERIFY(!names.contains(QStringLiteral("Spesial")));
+    });
+}
+
 void TestSysInfoForm::showPageOf(TSysInfoForm &dialog, QWidget *widget)
 {
+    // The lock-down page has no tab: only a test shows it, to reach its switches.
+    if (dialog.TabSheet6->isAncestorOf(widget)) {
+        dialog.TabSheet6->show();
+        dialog.TabSheet6->raise();
+        return;
+    }
     for (int i = 0; i < dialog.PageControl1->count(); ++i)
         if (dialog.PageControl1->widget(i)->isAncestorOf(widget))
             dialog.PageControl1->setCurrentIndex(i);
@@ -215,21 +255,19 @@ void TestSysInfoForm::design()
         QCOMPARE(dialog.Panel3->geometry(), QRect(0, 327, 527, 48));
         QVERIFY(dialog.BitBtn1->isDefault());
 
-        // Seven pages, the first in front; the tab of "Spesial" never shows.
+        // Six pages with tabs, the first in front; "Spesial" is in the dialog, hidden, without a tab.
         QStringList pages;
-        QStringList tabs;
         for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            QVERIFY(dialog.PageControl1->isTabVisible(i));
             pages << dialog.PageControl1->tabText(i);
-            if (dialog.PageControl1->isTabVisible(i))
-                tabs << dialog.PageControl1->tabText(i);
         }
         QCOMPARE(pages, (QStringList{QStringLiteral("Program"), QStringLiteral("Filer og mapper"),
                                      QStringLiteral("Windows"), QStringLiteral("Kvarta"), QStringLiteral("Solgrend"),
-                                     QStringLiteral("Spesial"), QStringLiteral("Rapport")}));
-        QCOMPARE(tabs.size(), 6);
-        QVERIFY(!tabs.contains(QStringLiteral("Spesial")));
+                                     QStringLiteral("Rapport")}));
         QCOMPARE(dialog.PageControl1->currentIndex(), 0);
-        QCOMPARE(dialog.PageControl1->widget(5), dialog.TabSheet6);
+        QCOMPARE(dialog.TabSheet6->parentWidget(), &dialog);
+        QVERIFY(dialog.TabSheet6->isHidden());
+        QCOMPARE(dialog.PageControl1->indexOf(dialog.TabSheet6), -1);
 
         // Every link navy with the hand cursor.
         const QList<TLinkLabel *> links = dialog.findChildren<TLinkLabel *>();
@@ -641,7 +679,7 @@ void TestSysInfoForm::everyOpeningStartsAfresh()
         QVERIFY(!dialog.Panel2->isEnabled());
         QTest::mouseDClick(dialog.Label13, Qt::LeftButton);
         QVERIFY(dialog.Panel2->isEnabled());
-        QVERIFY(!dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TabSheet6)));
+        QCOMPARE(dialog.PageControl1->indexOf(dialog.TabSheet6), -1);
         click(dialog, dialog.cWinShowTask);
         QVERIFY(dialog.cWinShowTask->isChecked());
         dialog.PageControl1->setCurrentWidget(dialog.TabSheet3);

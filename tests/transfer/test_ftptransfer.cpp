@@ -300,6 +300,17 @@ void TestFtpTransfer::missingRemoteFileKeepsWindowAndFiles()
     QCOMPARE(m_form->StatusBar1->panelText(1), QStringLiteral("Frakoblet"));
     QCOMPARE(readBytes(path), QByteArray("lokal"));
     QCOMPARE(QDir(local(QStringLiteral("inn"))).entryList(QDir::Files), QStringList{QStringLiteral("mangler.txt")});
+
+    // A server folder that is not there is the same case, and the log names the folder.
+    configure(m_server.port(), QStringLiteral("finnes-ikke"));
+    LogLines.clear();
+    m_form->HentFil(path);
+    QCOMPARE(FtpError, 0);
+    QCOMPARE(logMessages().mid(2),
+             (QStringList{QStringLiteral("FTP: finner ikke mappen finnes-ikke/, avbryter forbindelse"),
+                          QStringLiteral("FTP: 127.0.0.1 frakoblet")}));
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(readBytes(path), QByteArray("lokal"));
 }
 
 void TestFtpTransfer::emptyRemoteFileReplacesNothing()
