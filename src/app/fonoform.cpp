@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/phonetic.h"
+#include "env/onscreen.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -68,6 +69,7 @@ void TFonoForm::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         RunHandler([this] { FormShow(); });
     applyOuterSize();
+    KeepOnScreen(this);
 }
 
 // The window has no buttons, so Esc closes nothing; the title bar's close box does.

@@ -15,6 +15,7 @@
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/messages.h"
+#include "env/onscreen.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
 #include "sysinfo/sysinfoform.h"
@@ -23,6 +24,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListView>
@@ -338,9 +340,16 @@ void TMainForm::SpeedButton3Click()
     if (!HjelpForm)
         return;
     // Just left of the main window; the card keeps the height the system gave it. Shown first, so
-    // that its frame is known when it is placed.
+    // that its frame is known when it is placed. Where the screen has no room on the left, the
+    // card goes on the main window's right side; either way it ends up wholly on the screen.
     HjelpForm->show();
-    HjelpForm->move(frameGeometry().left() - HjelpForm->frameGeometry().width(), HjelpForm->frameGeometry().top());
+    const QRect card = HjelpForm->frameGeometry();
+    const QScreen *screen = ScreenOfFrame(frameGeometry(), this);
+    int left = frameGeometry().left() - card.width();
+    if (screen && left < screen->availableGeometry().left())
+        left = frameGeometry().right() + 1;
+    HjelpForm->move(HjelpForm->pos() + QPoint(left - card.left(), 0));
+    KeepOnScreen(HjelpForm, this);
 }
 
 void TMainForm::SpeedButton5Click()

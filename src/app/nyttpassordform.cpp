@@ -9,6 +9,7 @@
 #include "app/scrambler.h"
 #include "app/strength.h"
 #include "env/errors.h"
+#include "env/onscreen.h"
 #include "env/messages.h"
 
 #include <QCheckBox>
@@ -86,6 +87,7 @@ void TNyttPassordForm::showEvent(QShowEvent *event)
     // Centred on the main window at every opening.
     const QRect owner = m_mainForm->frameGeometry();
     move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    KeepOnScreen(this, m_mainForm);
     QDialog::showEvent(event);
     RunHandler([this] { FormShow(); });
 }

@@ -7,6 +7,7 @@
 #include "app/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/errors.h"
+#include "env/onscreen.h"
 #include "env/common.h"
 #include "env/messages.h"
 
@@ -57,6 +58,7 @@ TReserverForm::TReserverForm(TMainForm *mainForm) : QDialog(mainForm), m_mainFor
 void TReserverForm::showEvent(QShowEvent *event)
 {
     move(381, 263);
+    KeepOnScreen(this, m_mainForm);
     QDialog::showEvent(event);
     ResAntEdit->setFocus();
 }

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "app/passwordlistmodel.h"
 #include "app/sharedpasswordlist.h"
+#include "env/onscreen.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -49,6 +50,7 @@ TSlettPassordForm::TSlettPassordForm(TMainForm *mainForm) : QDialog(mainForm), m
 void TSlettPassordForm::showEvent(QShowEvent *event)
 {
     move(246, 238);
+    KeepOnScreen(this, m_mainForm);
     QDialog::showEvent(event);
     RunHandler([this] { FormShow(); });
 }

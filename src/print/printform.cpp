@@ -5,6 +5,7 @@
 #include "env/settings.h"
 #include "env/windowplacement.h"
 #include "print/pageview.h"
+#include "env/onscreen.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -253,6 +254,7 @@ void TPrintForm::FormDestroy()
 void TPrintForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    KeepOnScreen(this);
     runHandler([this] { FormShow(); });
 }
 

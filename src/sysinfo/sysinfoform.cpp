@@ -16,6 +16,7 @@
 #include "sysinfo/lockdown.h"
 #include "sysinfo/sysinfofacts.h"
 #include "sysinfo/xmldata.h"
+#include "env/onscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -423,6 +424,7 @@ void TSysInfoForm::buildReportPage()
 void TSysInfoForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    KeepOnScreen(this);
     if (!event->spontaneous())
         runHandler([this] { FormShow(); });
 }

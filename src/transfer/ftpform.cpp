@@ -5,6 +5,7 @@
 #include "env/eventlog.h"
 #include "transfer/ftptransfer.h"
 #include "transfer/serversettings.h"
+#include "env/onscreen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +63,7 @@ void TFTPform::showEvent(QShowEvent *event)
 {
     FormShow();
     QWidget::showEvent(event);
+    KeepOnScreen(this);
 }
 
 void TFTPform::FormShow()

@@ -1,4 +1,5 @@
 #include "transfer/inputform.h"
+#include "env/onscreen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,5 +45,6 @@ TInputForm::TInputForm(QWidget *owner)
 void TInputForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    KeepOnScreen(this);
     Edit1->setFocus();
 }

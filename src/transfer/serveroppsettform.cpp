@@ -2,6 +2,7 @@
 
 #include "env/messages.h"
 #include "transfer/serversettings.h"
+#include "env/onscreen.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -93,6 +94,7 @@ void TServerOppsettForm::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
+    KeepOnScreen(this);
     navn->setFocus();
 }
 

@@ -7,4 +7,4 @@ add_library(kodeskrin_transfer STATIC
     src/transfer/ftptransfer.cpp
     src/transfer/ftpform.cpp
 )
-target_link_libraries(kodeskrin_transfer PUBLIC kodeskrin_core Qt6::Gui Qt6::Widgets PRIVATE CURL::libcurl)
+target_link_libraries(kodeskrin_transfer PUBLIC kodeskrin_envgui Qt6::Gui Qt6::Widgets PRIVATE CURL::libcurl)

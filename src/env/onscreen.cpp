@@ -1,0 +1,38 @@
+#include "env/onscreen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+QPoint OnScreenTopLeft(const QRect &frame, const QRect &area)
+{
+    const auto axis = [](int start, int length, int areaStart, int areaLength) {
+        // Past the far edge: back by the overlap; then, before the near edge (also when the frame
+        // is larger than the area): onto the near edge.
+        start = std::min(start, areaStart + areaLength - length);
+        return std::max(start, areaStart);
+    };
+    return {axis(frame.left(), frame.width(), area.left(), area.width()),
+            axis(frame.top(), frame.height(), area.top(), area.height())};
+}
+
+QScreen *ScreenOfFrame(const QRect &frame, const QWidget *fallback)
+{
+    if (QScreen *under = QGuiApplication::screenAt(frame.center()))
+        return under;
+    if (fallback && fallback->screen())
+        return fallback->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void KeepOnScreen(QWidget *window, const QWidget *fallback)
+{
+    const QRect frame = window->frameGeometry();
+    const QScreen *screen = ScreenOfFrame(frame, fallback ? fallback : window->parentWidget());
+    if (!screen)
+        return;
+    const QPoint topLeft = OnScreenTopLeft(frame, screen->availableGeometry());
+    if (topLeft != frame.topLeft())
+        window->move(window->pos() + (topLeft - frame.topLeft()));
+}
