@@ -5,7 +5,7 @@
 #include "fuzzsupport.h"
 
 #include "app/passwordlistfile.h"
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/errors.h"
 
 #include <algorithm>

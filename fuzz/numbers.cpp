@@ -6,7 +6,7 @@
 // comparison: a text with a CR or LF, and a password whose stored form holds one.
 #include "fuzzsupport.h"
 
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/inidocument.h"

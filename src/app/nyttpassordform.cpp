@@ -6,10 +6,10 @@
 #include "app/passordstate.h"
 #include "app/passwordlistmodel.h"
 #include "app/sharedpasswordlist.h"
-#include "app/scrambler.h"
+#include "env/onscreen.h"
+#include "env/scrambler.h"
 #include "app/strength.h"
 #include "env/errors.h"
-#include "env/onscreen.h"
 #include "env/messages.h"
 
 #include <QCheckBox>

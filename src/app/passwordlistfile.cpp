@@ -1,6 +1,6 @@
 #include "app/passwordlistfile.h"
 
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/errors.h"
 #include "env/settings.h"
 

@@ -1,7 +1,7 @@
 #include "app/passwordliststore.h"
 
 #include "app/passwordlistfile.h"
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/busycursor.h"
 #include "env/errors.h"
 #include "env/filelock.h"

@@ -4,10 +4,10 @@
 #include "app/icons.h"
 #include "app/mainform.h"
 #include "app/passwordlistmodel.h"
-#include "app/scrambler.h"
+#include "env/onscreen.h"
+#include "env/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/errors.h"
-#include "env/onscreen.h"
 #include "env/common.h"
 #include "env/messages.h"
 

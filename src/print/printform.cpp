@@ -2,10 +2,10 @@
 
 #include "env/errors.h"
 #include "env/messages.h"
+#include "env/onscreen.h"
 #include "env/settings.h"
 #include "env/windowplacement.h"
 #include "print/pageview.h"
-#include "env/onscreen.h"
 
 #include <QAction>
 #include <QCoreApplication>

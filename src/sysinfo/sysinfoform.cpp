@@ -6,6 +6,7 @@
 #include "env/housekeeping.h"
 #include "env/machinefacts.h"
 #include "env/messages.h"
+#include "env/onscreen.h"
 #include "env/settings.h"
 #include "env/shellopen.h"
 #include "platform/memorystatus.h"
@@ -16,7 +17,6 @@
 #include "sysinfo/lockdown.h"
 #include "sysinfo/sysinfofacts.h"
 #include "sysinfo/xmldata.h"
-#include "env/onscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>

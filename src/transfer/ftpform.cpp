@@ -3,9 +3,10 @@
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
-#include "transfer/ftptransfer.h"
-#include "transfer/serversettings.h"
 #include "env/onscreen.h"
+#include "transfer/ftptransfer.h"
+#include "transfer/ftpsettingssetup.h"
+#include "transfer/serversettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "transfer/inputform.h"
 #include "env/onscreen.h"
+#include "transfer/inputform.h"
 
 #include <QLabel>
 #include <QLineEdit>

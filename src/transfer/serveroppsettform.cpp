@@ -1,8 +1,8 @@
 #include "transfer/serveroppsettform.h"
 
 #include "env/messages.h"
-#include "transfer/serversettings.h"
 #include "env/onscreen.h"
+#include "transfer/serversettings.h"
 
 #include <QCheckBox>
 #include <QEvent>

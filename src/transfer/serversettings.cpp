@@ -1,8 +1,7 @@
 #include "transfer/serversettings.h"
 
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
-#include "transfer/serveroppsettform.h"
 
 #include <QHash>
 
@@ -87,6 +86,8 @@ QString UnstorableServerPasswordText(const QString &password)
         .arg(QString::number(password.at(at).unicode()), QString::number(at + 1));
 }
 
+QString AnonymousFtpUser() { return anonymousUser; }
+
 QString DefaultFtpServer()
 {
     const QString configured = standardSetting(QStringLiteral("FtpDefaultServer"));
@@ -126,19 +127,6 @@ void WriteFtpDefaults()
     SelectStandardSection();
 }
 
-void EnsureFtpSettings()
-{
-    LoadFtpSettings();
-    if (FtpServer.isEmpty()) {
-        WriteFtpDefaults();
-        EditServerSettings(QStringLiteral("Oppsett FTP-server"), ftpTag);
-        LoadFtpSettings();
-    }
-    if (FtpUser.isEmpty())
-        FtpUser = anonymousUser;
-    if (FtpPassword.isEmpty())
-        FtpPassword = DefaultFtpPassword();
-}
 
 void ResetFtpSettings()
 {

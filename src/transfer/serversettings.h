@@ -47,14 +47,13 @@ extern bool FtpSSL;
 QString DefaultFtpServer();
 QString DefaultFtpPassword();
 
+// The user name of an FTP server that asks for none.
+QString AnonymousFtpUser();
+
 // Reads the record from "SERVER-SETTING-FTP".
 void LoadFtpSettings();
 // Writes the defaults of an FTP server into "SERVER-SETTING-FTP" ("SSL" is left alone).
 void WriteFtpDefaults();
-// Makes sure an FTP server is configured and the record loaded: with no server yet, the defaults
-// are written and the settings dialog is shown once ("Oppsett FTP-server"). An empty user name
-// becomes "anonymous", an empty password the default FTP password.
-void EnsureFtpSettings();
 
 // The record back at its start values; for tests.
 void ResetFtpSettings();

@@ -1,6 +1,7 @@
 # Server settings, the input dialog, the FTP client and the FTP transfer window.
 add_library(kodeskrin_transfer STATIC
     src/transfer/serversettings.cpp
+    src/transfer/ftpsettingssetup.cpp
     src/transfer/serveroppsettform.cpp
     src/transfer/inputform.cpp
     src/transfer/ftpclient.cpp

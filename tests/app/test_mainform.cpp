@@ -3,7 +3,7 @@
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/program.h"
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"

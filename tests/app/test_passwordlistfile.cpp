@@ -1,5 +1,5 @@
 #include "app/passwordlistfile.h"
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/errors.h"
 #include "testsupport/testenv.h"
 

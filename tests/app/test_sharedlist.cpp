@@ -1,7 +1,7 @@
 #include "app/mainform.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/errors.h"
 #include "env/eventlog.h"

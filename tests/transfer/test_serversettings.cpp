@@ -1,5 +1,5 @@
 // Server sections, the settings dialog, the FTP server settings record and the input dialog.
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
@@ -7,6 +7,7 @@
 #include "testsupport/testenv.h"
 #include "transfer/inputform.h"
 #include "transfer/serveroppsettform.h"
+#include "transfer/ftpsettingssetup.h"
 #include "transfer/serversettings.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/scrambler.h"
+#include "env/scrambler.h"
 
 QString ScrambleText(const QString &plain)
 {
