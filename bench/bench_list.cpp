@@ -135,9 +135,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             other.append({QStringLiteral("fra en annen")});
             shown = std::min(shown, bestOf(1, [&] {
-                if (!list->refresh())
-                    std::abort();
-            }));
+                                 if (!list->refresh())
+                                     std::abort();
+                             }));
         }
         shared.append({count, append, replace, syncedFloor, shown, load});
 

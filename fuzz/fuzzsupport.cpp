@@ -15,10 +15,7 @@ void fuzzCheckFailed(const char *what, const char *file, int line)
     std::abort();
 }
 
-TextEncoding encodingAsWritten(const QStringList &lines, TextEncoding read)
-{
-    return encodingToWrite(lines, read);
-}
+TextEncoding encodingAsWritten(const QStringList &lines, TextEncoding read) { return encodingToWrite(lines, read); }
 
 void openThrowAwaySettings()
 {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 // Stops the run with a message when `cond` is false; the fuzzer then saves the input.
-#define FUZZ_CHECK(cond, what)                                                                                     \
-    do {                                                                                                           \
-        if (!(cond))                                                                                               \
-            fuzzCheckFailed(what, __FILE__, __LINE__);                                                             \
+#define FUZZ_CHECK(cond, what)                                                                                         \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            fuzzCheckFailed(what, __FILE__, __LINE__);                                                                 \
     } while (0)
 [[noreturn]] void fuzzCheckFailed(const char *what, const char *file, int line);
 

@@ -5,8 +5,8 @@
 #include "fuzzsupport.h"
 
 #include "app/passwordlistfile.h"
-#include "env/scrambler.h"
 #include "env/errors.h"
+#include "env/scrambler.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 // comparison: a text with a CR or LF, and a password whose stored form holds one.
 #include "fuzzsupport.h"
 
-#include "env/scrambler.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/inidocument.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
 #include "transfer/serversettings.h"
 

@@ -5,12 +5,12 @@
 #include "app/hjelpform.h"
 #include "app/icons.h"
 #include "app/nyttpassordform.h"
-#include "app/reserverform.h"
-#include "app/slettpassordform.h"
 #include "app/passordstate.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
+#include "app/reserverform.h"
 #include "app/sharedpasswordlist.h"
+#include "app/slettpassordform.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
@@ -24,12 +24,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -230,8 +230,8 @@ void TMainForm::showListState()
                                              "før den er lest (Fil > Åpne)."));
     m_listNotice->setVisible(reading || m_list->readFailed());
     centralWidget()->setEnabled(!reading);
-    for (QAction *action : {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1,
-                            Systeminformasjon1, Vis1, Visfonetisk1, Slettpassord2})
+    for (QAction *action : {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1,
+                            Vis1, Visfonetisk1, Slettpassord2})
         action->setEnabled(!reading);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;

@@ -6,18 +6,18 @@
 #include "app/passordstate.h"
 #include "app/passwordlistmodel.h"
 #include "app/sharedpasswordlist.h"
-#include "env/onscreen.h"
-#include "env/scrambler.h"
 #include "app/strength.h"
 #include "env/errors.h"
 #include "env/messages.h"
+#include "env/onscreen.h"
+#include "env/scrambler.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/passwordlistfile.h"
 
-#include "env/scrambler.h"
 #include "env/errors.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "app/passwordliststore.h"
 
 #include "app/passwordlistfile.h"
-#include "env/scrambler.h"
 #include "env/busycursor.h"
 #include "env/errors.h"
 #include "env/filelock.h"
+#include "env/scrambler.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -234,11 +234,11 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
     ListCommit result;
-    QByteArray current;                                  // the file as it is now
+    QByteArray current;                                    // the file as it is now
     std::optional<TextEncoding> readEncoding = m_encoding; // how it was read
-    QByteArray bytes;                                    // what is to be written
-    TextEncoding encoding = TextEncoding::Utf16LE;       // how that is written
-    bool linesKnown = false;                             // whether result.lines is the list as written
+    QByteArray bytes;                                      // what is to be written
+    TextEncoding encoding = TextEncoding::Utf16LE;         // how that is written
+    bool linesKnown = false;                               // whether result.lines is the list as written
 
     if (!before.exists && !mayRecreate)
         throw ListFileError(fileOpenErrorText(m_path, ENOENT));
@@ -285,10 +285,9 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             // The current text of each line is followed through the changes, so that two
             // changes of one line check each other.
             const auto earlier = replaced.find(change.index);
-            const bool holds =
-                change.index >= 0 && change.index < inPlace.lineCount() &&
-                (earlier != replaced.end() ? earlier->second == change.expected
-                                           : inPlace.lineHolds(change.index, change.expected));
+            const bool holds = change.index >= 0 && change.index < inPlace.lineCount() &&
+                               (earlier != replaced.end() ? earlier->second == change.expected
+                                                          : inPlace.lineHolds(change.index, change.expected));
             if (holds)
                 replaced[change.index] = change.texts.value(0);
             result.landedAt.append(holds ? change.index : -1);

@@ -92,6 +92,6 @@ public:
 
 private:
     QString m_path;
-    platform::FileIdentity m_identity; // of the version last read or written here
+    platform::FileIdentity m_identity;      // of the version last read or written here
     std::optional<TextEncoding> m_encoding; // as last read or written
 };

@@ -6,7 +6,6 @@
 #include "env/settings.h"
 #include "env/textlines.h"
 
-
 QString PasswordLogUser()
 {
     return LogonUserName() + QLatin1Char('@') + EnvironmentValue(QStringLiteral("USERDOMAIN"));

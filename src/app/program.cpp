@@ -8,12 +8,12 @@
 #include "app/reserverform.h"
 #include "app/slettpassordform.h"
 #include "env/eventlog.h"
+#include "env/startup.h"
 #include "print/printform.h"
+#include "sysinfo/sysinfoform.h"
 #include "transfer/ftpform.h"
 #include "transfer/inputform.h"
 #include "transfer/serveroppsettform.h"
-#include "env/startup.h"
-#include "sysinfo/sysinfoform.h"
 
 #include <QApplication>
 #include <memory>

@@ -4,18 +4,18 @@
 #include "app/icons.h"
 #include "app/mainform.h"
 #include "app/passwordlistmodel.h"
+#include "app/sharedpasswordlist.h"
+#include "env/common.h"
+#include "env/errors.h"
+#include "env/messages.h"
 #include "env/onscreen.h"
 #include "env/scrambler.h"
-#include "app/sharedpasswordlist.h"
-#include "env/errors.h"
-#include "env/common.h"
-#include "env/messages.h"
 
 #include <QLabel>
-#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 TReserverForm::TReserverForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
 {

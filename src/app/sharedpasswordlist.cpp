@@ -7,9 +7,9 @@
 #include "env/eventlog.h"
 #include "env/messages.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QEventLoop>
 #include <QTimer>
 #include <exception>
 #include <thread>

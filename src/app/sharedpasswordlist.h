@@ -6,8 +6,8 @@
 #include "app/passwordliststore.h"
 
 #include <QObject>
-#include <atomic>
 #include <QStringList>
+#include <atomic>
 
 class PasswordListModel;
 class QFileSystemWatcher;

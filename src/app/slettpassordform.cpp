@@ -9,9 +9,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <algorithm>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 TSlettPassordForm::TSlettPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
 {

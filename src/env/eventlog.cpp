@@ -8,8 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <QLocale>
+#include <algorithm>
 
 QStringList LogLines;
 QString LogFolder;
@@ -39,8 +39,8 @@ void forgetWhatIsOnDisk()
 
 bool sameFile(const QString &a, const QString &b)
 {
-    return !a.isEmpty() && QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
-                               QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return !a.isEmpty() &&
+           QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 std::function<QDateTime()> &testClock()

@@ -3,10 +3,10 @@
 #include "platform/atomicwrite.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 

@@ -36,13 +36,15 @@ void MemoryRegistry::setText(RegistryRoot root, const std::u16string &path, cons
                              const std::u16string &value)
 {
     addKey(root, path);
-    m_keys[{static_cast<int>(root), foldRegistryName(path)}].values[foldRegistryName(name)] = {RegistryValueKind::Text, value};
+    m_keys[{static_cast<int>(root), foldRegistryName(path)}].values[foldRegistryName(name)] = {RegistryValueKind::Text,
+                                                                                               value};
 }
 
 void MemoryRegistry::setNotText(RegistryRoot root, const std::u16string &path, const std::u16string &name)
 {
     addKey(root, path);
-    m_keys[{static_cast<int>(root), foldRegistryName(path)}].values[foldRegistryName(name)] = {RegistryValueKind::NotText, {}};
+    m_keys[{static_cast<int>(root), foldRegistryName(path)}].values[foldRegistryName(name)] = {
+        RegistryValueKind::NotText, {}};
 }
 
 bool MemoryRegistry::keyExists(RegistryRoot root, const std::u16string &path) const

@@ -4,8 +4,8 @@
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/onscreen.h"
-#include "transfer/ftptransfer.h"
 #include "transfer/ftpsettingssetup.h"
+#include "transfer/ftptransfer.h"
 #include "transfer/serversettings.h"
 
 #include <QHBoxLayout>

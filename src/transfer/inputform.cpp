@@ -1,5 +1,5 @@
-#include "env/onscreen.h"
 #include "transfer/inputform.h"
+#include "env/onscreen.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -131,8 +131,8 @@ void TServerOppsettForm::FormClose()
 {
     if (port->text().isEmpty())
         port->setText(StandardPort(C_tag));
-    if (!WriteServerSettings(C_tag, {navn->text(), server->text(), mappe->text(), brukernavn->text(),
-                                     passord->text(), port->text(), SSLL->isChecked()}))
+    if (!WriteServerSettings(C_tag, {navn->text(), server->text(), mappe->text(), brukernavn->text(), passord->text(),
+                                     port->text(), SSLL->isChecked()}))
         ShowErrorBox(UnstorableServerPasswordText(passord->text()));
 }
 

@@ -127,7 +127,6 @@ void WriteFtpDefaults()
     SelectStandardSection();
 }
 
-
 void ResetFtpSettings()
 {
     FtpServer = builtInFtpServer;

@@ -3,10 +3,10 @@
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/program.h"
-#include "env/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "testsupport/testenv.h"
@@ -162,8 +162,7 @@ void TestMainForm::hugeLineIsShownCutAndKeptWhole()
     m_form->Vis1->trigger();
     m_form->Visfonetisk1->trigger();
     QCOMPARE(m_env->boxes.size(), 2);
-    QCOMPARE(m_env->boxes.at(0).text,
-             QStringLiteral("Passord nr. 1 har 40000 tegn og er for langt til å endres her."));
+    QCOMPARE(m_env->boxes.at(0).text, QStringLiteral("Passord nr. 1 har 40000 tegn og er for langt til å endres her."));
     QCOMPARE(m_env->boxes.at(1).text,
              QStringLiteral("Passord nr. 1 har 40000 tegn og er for langt til å vises fonetisk."));
 }

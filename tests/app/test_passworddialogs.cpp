@@ -220,8 +220,7 @@ void TestPasswordDialogs::textStoredAsLineBreakIsRefused()
     QCOMPARE(m_form->passwords()->lines(), numberedLines(2));
     QCOMPARE(m_env->boxes.size(), 1);
     QCOMPARE(m_env->boxes.first().caption, QStringLiteral("FEIL"));
-    QCOMPARE(m_env->boxes.first().text,
-             QStringLiteral("Tegnet (kode 9) på plass 1 kan ikke lagres i passordlisten."));
+    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet (kode 9) på plass 1 kan ikke lagres i passordlisten."));
     QVERIFY(LogLines.isEmpty());
 }
 
@@ -386,9 +385,8 @@ void TestPasswordDialogs::reserveKeepsItsTexts()
     });
     m_form->Reserverpassord1->trigger();
     QCOMPARE(seen, (QStringList{QStringLiteral("2"), QStringLiteral("ledig"), QStringLiteral("open")}));
-    QCOMPARE(m_form->passwords()->lines(),
-             (QStringList{QStringLiteral("passord1"), QStringLiteral("passord2"), QStringLiteral("ledig"),
-                          QStringLiteral("ledig")}));
+    QCOMPARE(m_form->passwords()->lines(), (QStringList{QStringLiteral("passord1"), QStringLiteral("passord2"),
+                                                        QStringLiteral("ledig"), QStringLiteral("ledig")}));
     QCOMPARE(m_env->boxes.size(), 1);
 }
 

@@ -1,6 +1,6 @@
 #include "app/passwordlistfile.h"
-#include "env/scrambler.h"
 #include "env/errors.h"
+#include "env/scrambler.h"
 #include "testsupport/testenv.h"
 
 #include <QFile>

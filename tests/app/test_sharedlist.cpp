@@ -1,11 +1,11 @@
 #include "app/mainform.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
-#include "env/scrambler.h"
 #include "app/sharedpasswordlist.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "env/windowplacement.h"
@@ -30,9 +30,9 @@ public:
     TmpfsMount(const QString &folder, const QString &size) : m_folder(folder)
     {
         QDir().mkpath(folder);
-        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                                                QStringLiteral("tmpfs"), folder}) == 0;
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
     }
     ~TmpfsMount()
     {
@@ -124,8 +124,13 @@ void TestSharedList::twoProcessesAppendAtOnce()
     QProcess a;
     QProcess b;
     const auto arguments = [&](const QString &tag) {
-        return QStringList{QStringLiteral("append"), listPath(), log, QStringLiteral("200"), tag,
-                           m_env->root() + tag + QStringLiteral(".txt"), m_env->root() + QStringLiteral("go")};
+        return QStringList{QStringLiteral("append"),
+                           listPath(),
+                           log,
+                           QStringLiteral("200"),
+                           tag,
+                           m_env->root() + tag + QStringLiteral(".txt"),
+                           m_env->root() + QStringLiteral("go")};
     };
     startChild(a, arguments(QStringLiteral("a")));
     startChild(b, arguments(QStringLiteral("b")));
@@ -262,7 +267,8 @@ void TestSharedList::otherCopysChangeShowsWithoutRestart()
                        QStringLiteral("1"), QStringLiteral("annen"), m_env->root() + QStringLiteral("annen.txt")});
     QVERIFY(child.waitForFinished(30000));
     QTRY_COMPARE(list.model()->lineCount(), 3);
-    QCOMPARE(list.model()->lines(), (QStringList{QStringLiteral("ny-en"), QStringLiteral("to"), QStringLiteral("annen-0")}));
+    QCOMPARE(list.model()->lines(),
+             (QStringList{QStringLiteral("ny-en"), QStringLiteral("to"), QStringLiteral("annen-0")}));
 }
 
 void TestSharedList::changesOfEveryKindInAUtf16File_data()
@@ -293,8 +299,9 @@ void TestSharedList::changesOfEveryKindInAUtf16File()
     QVERIFY(list.replace(1, QStringLiteral("tø"), QStringLiteral("bytt\u00FF\uFFFF")));
     QVERIFY(list.replace(2, QString(), QStringLiteral("--")));
     QVERIFY(!list.replace(3, QStringLiteral("feil"), QStringLiteral("x")));
-    const QStringList expected{QStringLiteral("en"), QStringLiteral("bytt\u00FF\uFFFF"), QStringLiteral("--"),
-                               QStringLiteral("fire"), QStringLiteral("fem"), QStringLiteral("seks")};
+    const QStringList expected{QStringLiteral("en"),  QStringLiteral("bytt\u00FF\uFFFF"),
+                               QStringLiteral("--"),  QStringLiteral("fire"),
+                               QStringLiteral("fem"), QStringLiteral("seks")};
     QCOMPARE(list.model()->lines(), expected);
     const std::optional<PasswordListContent> content = LoadPasswordList(listPath());
     QVERIFY(content);
@@ -412,8 +419,8 @@ void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     platform::setWriteFaultForTests([](const std::string &, size_t) { return EIO; });
-    QVERIFY_THROWS_EXCEPTION(KodeskrinError, form.passwordList()->append({QStringLiteral("to")},
-                                                                         ListChange::LogAs::NewPassword));
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError,
+                             form.passwordList()->append({QStringLiteral("to")}, ListChange::LogAs::NewPassword));
     QVERIFY(logMessages().filter(QStringLiteral("Nytt passord")).isEmpty()); // not in the file yet
     // Closing while the disk still fails keeps the window open.
     QVERIFY(!form.close());

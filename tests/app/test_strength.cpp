@@ -28,8 +28,8 @@ void TestStrength::marks_data()
     QTest::addRow("accented") << QStringLiteral("éÉüÜ") << PasswordStrength{};
     QTest::addRow("all five") << QStringLiteral("Sommer-24") << PasswordStrength{true, true, true, true, true};
     // Length counts code units: one character outside the basic plane is two.
-    QTest::addRow("surrogate pair counts twice") << QStringLiteral("abcdef\U0001F600")
-                                                 << PasswordStrength{true, false, false, false, true};
+    QTest::addRow("surrogate pair counts twice")
+        << QStringLiteral("abcdef\U0001F600") << PasswordStrength{true, false, false, false, true};
     QTest::addRow("edges of ranges") << QStringLiteral("`{@[/:") << PasswordStrength{false, false, true, false, false};
 }
 

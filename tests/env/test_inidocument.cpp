@@ -239,8 +239,8 @@ void TestIniDocument::twoCopiesKeepEachOthersKeys()
     QVERIFY(!first.hasChanges());
     // The second copy read the file before the first wrote: it changes only its own key.
     QCOMPARE(second.flush(), 0);
-    QCOMPARE(readBytes(path), QStringLiteral("[A]\r\nFELLES=fra andre\r\nk=fra første\r\n\r\n[B]\r\nny=1\r\n\r\n")
-                                  .toUtf8());
+    QCOMPARE(readBytes(path),
+             QStringLiteral("[A]\r\nFELLES=fra andre\r\nk=fra første\r\n\r\n[B]\r\nny=1\r\n\r\n").toUtf8());
     // Afterwards the document holds what the file holds.
     QCOMPARE(second.value(QStringLiteral("B"), QStringLiteral("ny")), QStringLiteral("1"));
     // A file that exists but cannot be read is not written over.

@@ -58,8 +58,7 @@ void TestOnScreen::leastMove_data()
     QTest::newRow("past the right edge") << QRect(700, 40, 300, 200) << QPoint(500, 40);
     QTest::newRow("past the bottom right corner") << QRect(700, 550, 300, 200) << QPoint(500, 400);
     QTest::newRow("above the top") << QRect(10, -50, 300, 200) << QPoint(10, 0);
-    QTest::newRow("larger than the screen keeps its corner on it")
-        << QRect(-40, -40, 1000, 700) << QPoint(0, 0);
+    QTest::newRow("larger than the screen keeps its corner on it") << QRect(-40, -40, 1000, 700) << QPoint(0, 0);
     QTest::newRow("wider than the screen, past the right") << QRect(300, 10, 1000, 100) << QPoint(0, 10);
 }
 

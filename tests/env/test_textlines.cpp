@@ -210,10 +210,8 @@ void TestTextLines::encodingToWrite_data()
         << u"ÿþa"_qs << TextEncoding::Windows1252 << TextEncoding::Utf8;
     QTest::newRow("utf-8 kept") << u"blå"_qs << TextEncoding::Utf8 << TextEncoding::Utf8;
     QTest::newRow("lone surrogate without mark") << lone << TextEncoding::Utf8 << TextEncoding::Utf16LE;
-    QTest::newRow("lone surrogate with utf-8 mark")
-        << lone << TextEncoding::Utf8Bom << TextEncoding::Utf16LE;
-    QTest::newRow("text starting with U+FEFF, no mark")
-        << u"\uFEFFa"_qs << TextEncoding::Utf8 << TextEncoding::Utf16LE;
+    QTest::newRow("lone surrogate with utf-8 mark") << lone << TextEncoding::Utf8Bom << TextEncoding::Utf16LE;
+    QTest::newRow("text starting with U+FEFF, no mark") << u"\uFEFFa"_qs << TextEncoding::Utf8 << TextEncoding::Utf16LE;
     QTest::newRow("utf-16 be kept") << lone << TextEncoding::Utf16BE << TextEncoding::Utf16BE;
     // Plain ASCII reads back as UTF-8, which is the same text.
     QTest::newRow("ascii read as windows-1252") << u"abc"_qs << TextEncoding::Windows1252 << TextEncoding::Windows1252;

@@ -22,6 +22,7 @@
 #include "sysinfo/sysinfoform.h"
 #include "testsupport/testenv.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -31,10 +32,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QAccessible>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -261,9 +261,9 @@ void TestSysInfoForm::design()
             QVERIFY(dialog.PageControl1->isTabVisible(i));
             pages << dialog.PageControl1->tabText(i);
         }
-        QCOMPARE(pages, (QStringList{QStringLiteral("Program"), QStringLiteral("Filer og mapper"),
-                                     QStringLiteral("Windows"), QStringLiteral("Kvarta"), QStringLiteral("Solgrend"),
-                                     QStringLiteral("Rapport")}));
+        QCOMPARE(pages,
+                 (QStringList{QStringLiteral("Program"), QStringLiteral("Filer og mapper"), QStringLiteral("Windows"),
+                              QStringLiteral("Kvarta"), QStringLiteral("Solgrend"), QStringLiteral("Rapport")}));
         QCOMPARE(dialog.PageControl1->currentIndex(), 0);
         QCOMPARE(dialog.TabSheet6->parentWidget(), &dialog);
         QVERIFY(dialog.TabSheet6->isHidden());

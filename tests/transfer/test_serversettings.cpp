@@ -1,13 +1,13 @@
 // Server sections, the settings dialog, the FTP server settings record and the input dialog.
-#include "env/scrambler.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
+#include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "testsupport/testenv.h"
+#include "transfer/ftpsettingssetup.h"
 #include "transfer/inputform.h"
 #include "transfer/serveroppsettform.h"
-#include "transfer/ftpsettingssetup.h"
 #include "transfer/serversettings.h"
 
 #include <QApplication>
