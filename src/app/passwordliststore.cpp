@@ -218,8 +218,6 @@ std::optional<QStringList> PasswordListStore::adopt(ListSnapshot snapshot)
     return std::move(snapshot.lines);
 }
 
-std::optional<QStringList> PasswordListStore::load() { return adopt(read(m_path)); }
-
 bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
 
 ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const QStringList &shownLines,

@@ -66,10 +66,8 @@ public:
     // Another file: nothing is known about it yet.
     void setPath(const QString &path);
 
-    // Reads and unscrambles the file as it is now. No file: std::nullopt. Unreadable, or a folder
-    // in its place: throws ListFileError.
-    std::optional<QStringList> load();
-    // The reading part of load(), for any thread: it touches nothing of the store. `cancel` stops
+    // Reads and unscrambles the file as it is now, on any thread: it touches nothing of the store.
+    // No file: no lines. Unreadable, or a folder in its place: throws ListFileError. `cancel` stops
     // a long list early (ListLoadCancelled).
     static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr);
     // Takes what read() found as the version this store knows; returns its lines.
