@@ -1,0 +1,13 @@
+// The yardstick of the start-up benchmark: the least a Qt Widgets program does to show a window.
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Minimal Qt window"));
+    window.resize(258, 388);
+    window.show();
+    return QApplication::exec();
+}
