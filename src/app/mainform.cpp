@@ -88,6 +88,41 @@ TMainForm::~TMainForm() = default;
 
 PasswordListModel *TMainForm::passwords() const { return m_passwords; }
 
+THjelpForm *TMainForm::hjelpForm()
+{
+    if (!m_hjelpForm)
+        m_hjelpForm = new THjelpForm(this);
+    return m_hjelpForm;
+}
+
+TNyttPassordForm *TMainForm::nyttPassordForm()
+{
+    if (!m_nyttPassordForm)
+        m_nyttPassordForm = new TNyttPassordForm(this);
+    return m_nyttPassordForm;
+}
+
+TSlettPassordForm *TMainForm::slettPassordForm()
+{
+    if (!m_slettPassordForm)
+        m_slettPassordForm = new TSlettPassordForm(this);
+    return m_slettPassordForm;
+}
+
+TReserverForm *TMainForm::reserverForm()
+{
+    if (!m_reserverForm)
+        m_reserverForm = new TReserverForm(this);
+    return m_reserverForm;
+}
+
+TFonoForm *TMainForm::fonoForm()
+{
+    if (!m_fonoForm)
+        m_fonoForm = new TFonoForm(this);
+    return m_fonoForm;
+}
+
 void TMainForm::buildControls()
 {
     auto *client = new QWidget(this);
@@ -304,8 +339,7 @@ void TMainForm::Nyttpassord1Click()
 {
     PassordModus = 0;
     PassordNr = m_passwords->lineCount() + 1;
-    if (NyttPassordForm)
-        NyttPassordForm->exec();
+    nyttPassordForm()->exec();
 }
 
 void TMainForm::Vis1Click()
@@ -315,41 +349,38 @@ void TMainForm::Vis1Click()
         return;
     PassordModus = 1;
     PassordNr = selectedIndex() + 1;
-    if (NyttPassordForm)
-        NyttPassordForm->exec();
+    nyttPassordForm()->exec();
 }
 
 void TMainForm::Visfonetisk1Click()
 {
     if (selectedIndex() < 0 ||
-        !fitsWindow(selectedIndex(), PasswordListModel::DisplayedCharacters, QStringLiteral("vises fonetisk")) ||
-        !FonoForm)
+        !fitsWindow(selectedIndex(), PasswordListModel::DisplayedCharacters, QStringLiteral("vises fonetisk")))
         return;
-    FonoForm->FonoTekst = m_passwords->line(selectedIndex());
-    FonoForm->exec();
+    fonoForm()->FonoTekst = m_passwords->line(selectedIndex());
+    fonoForm()->exec();
 }
 
 void TMainForm::SpeedButton2Click()
 {
-    if (selectedIndex() >= 0 && SlettPassordForm)
-        SlettPassordForm->exec();
+    if (selectedIndex() >= 0)
+        slettPassordForm()->exec();
 }
 
 void TMainForm::SpeedButton3Click()
 {
-    if (!HjelpForm)
-        return;
+    THjelpForm *card = hjelpForm();
     // Just left of the main window; the card keeps the height the system gave it. Shown first, so
     // that its frame is known when it is placed. Where the screen has no room on the left, the
     // card goes on the main window's right side; either way it ends up wholly on the screen.
-    HjelpForm->show();
-    const QRect card = HjelpForm->frameGeometry();
+    card->show();
+    const QRect frame = card->frameGeometry();
     const QScreen *screen = ScreenOfFrame(frameGeometry(), this);
-    int left = frameGeometry().left() - card.width();
+    int left = frameGeometry().left() - frame.width();
     if (screen && left < screen->availableGeometry().left())
         left = frameGeometry().right() + 1;
-    HjelpForm->move(HjelpForm->pos() + QPoint(left - card.left(), 0));
-    KeepOnScreen(HjelpForm, this);
+    card->move(card->pos() + QPoint(left - frame.left(), 0));
+    KeepOnScreen(card, this);
 }
 
 void TMainForm::SpeedButton5Click()
@@ -360,8 +391,7 @@ void TMainForm::SpeedButton5Click()
 
 void TMainForm::SpeedButton6Click()
 {
-    if (ReserverForm)
-        ReserverForm->exec();
+    reserverForm()->exec();
 }
 
 void TMainForm::SpeedButton8Click()

@@ -50,12 +50,13 @@ public:
     QAction *Visdetfonetiskealfabetet1 = nullptr;
     QAction *Systeminformasjon1 = nullptr;
 
-    // The dialogs the main window opens; created by the program after the main window.
-    THjelpForm *HjelpForm = nullptr;
-    TNyttPassordForm *NyttPassordForm = nullptr;
-    TSlettPassordForm *SlettPassordForm = nullptr;
-    TReserverForm *ReserverForm = nullptr;
-    TFonoForm *FonoForm = nullptr;
+    // The dialogs the main window opens, each made the first time it is asked for and kept, with
+    // what its controls hold, until the main window goes.
+    THjelpForm *hjelpForm();
+    TNyttPassordForm *nyttPassordForm();
+    TSlettPassordForm *slettPassordForm();
+    TReserverForm *reserverForm();
+    TFonoForm *fonoForm();
 
     // The list: line n is password number n. Dialogs read and change it here.
     PasswordListModel *passwords() const;
@@ -103,6 +104,11 @@ private:
     // Refuses, with a message, a line too long for the window that would show it.
     bool fitsWindow(int index, qsizetype limit, const QString &what);
 
+    THjelpForm *m_hjelpForm = nullptr;
+    TNyttPassordForm *m_nyttPassordForm = nullptr;
+    TSlettPassordForm *m_slettPassordForm = nullptr;
+    TReserverForm *m_reserverForm = nullptr;
+    TFonoForm *m_fonoForm = nullptr;
     SharedPasswordList *m_list = nullptr;
     PasswordListModel *m_passwords = nullptr;
     bool m_shown = false;

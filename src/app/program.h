@@ -6,14 +6,17 @@ class TMainForm;
 
 #include <memory>
 
-// Creates the program's windows once each, hidden, main window first; the main window owns the
-// dialogs it opens. The windows no window of the program opens (the transfer and print windows)
-// are created too, after the main window's own, and destroyed with it.
+// Creates the main window, hidden, and after it the windows that are there for the whole run
+// without being opened by any window of the program (the transfer, server-settings and print
+// windows), destroyed with it. The dialogs of the main window are made when first opened; the
+// input dialog and a system-information dialog are made by whoever shows them.
 std::unique_ptr<TMainForm> CreateProgramWindows();
 
 // The whole run after the application object exists: the log and the environment start, the
 // windows are created hidden, the message loop runs until the main window closes, then the
-// windows go and the environment and the log stop, in that order. `arguments` is the command
-// line without the program name. `started` (may be empty) is called with the main window just
-// before the loop starts; tests use it to drive the window.
+// windows go and the environment and the log stop, in that order. The settings written during
+// start-up reach their files once, when the main window is on the screen and has read its list
+// (or started reading a long one). `arguments` is the command line without the program name.
+// `started` (may be empty) is called with the main window just before the loop starts; tests use
+// it to drive the window.
 int RunKodeskrin(const QStringList &arguments, const std::function<void(TMainForm &)> &started = {});

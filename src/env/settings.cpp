@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace {
@@ -28,6 +30,13 @@ struct SettingsState {
     QString userOverride;
     QString userNameCache; // as chosen, before upper-casing; fixed by the first CurrentUserName
     bool userFileNameReported = false;
+
+    // While start-up holds the writes back: the main document while a per-user one stands in for
+    // it, the per-user documents opened so far, and the files a flush found due.
+    bool holding = false;
+    std::unique_ptr<IniDocument> heldMain;
+    std::map<QString, std::unique_ptr<IniDocument>> heldUserDocuments;
+    QSet<QString> due;
 };
 
 SettingsState &state()
@@ -177,19 +186,55 @@ void WriteSettingBool(const QString &key, bool value)
     WriteSettingString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+namespace {
+
+bool flushDocument(IniDocument &document)
+{
+    // Settings files hold server passwords: readable by their owner only.
+    const int error = document.flush(FilePrivacy::OwnerOnly);
+    if (error == 0)
+        return true;
+    // Called at start before any window exists and around window placements: the run goes on
+    // with the settings in memory, and the log says why they did not reach the disk.
+    WriteLogLine(QStringLiteral("FEIL: ") + fileCreateErrorText(document.fileName(), error));
+    return false;
+}
+
+} // namespace
+
 bool FlushSettings()
 {
     IniDocument *document = SettingsDocument();
     if (!document)
         return false;
-    // Settings files hold server passwords: readable by their owner only.
-    const int error = document->flush(FilePrivacy::OwnerOnly);
-    if (error == 0)
+    if (state().holding) {
+        state().due.insert(document->fileName());
         return true;
-    // Called at start before any window exists and around window placements: the run goes on
-    // with the settings in memory, and the log says why they did not reach the disk.
-    WriteLogLine(QStringLiteral("FEIL: ") + fileCreateErrorText(document->fileName(), error));
-    return false;
+    }
+    return flushDocument(*document);
+}
+
+void HoldSettingsWrites() { state().holding = true; }
+
+bool SettingsWritesHeld() { return state().holding; }
+
+bool ReleaseSettingsWrites()
+{
+    SettingsState &s = state();
+    if (!s.holding)
+        return true;
+    if (s.heldMain)
+        SwitchBackToMainSettings();
+    s.holding = false;
+    bool written = true;
+    if (s.document && s.due.contains(s.document->fileName()))
+        written = flushDocument(*s.document) && written;
+    for (auto &[fileName, document] : s.heldUserDocuments)
+        if (s.due.contains(fileName))
+            written = flushDocument(*document) && written;
+    s.heldUserDocuments.clear();
+    s.due.clear();
+    return written;
 }
 
 QString tavlundpath(const QString &name)
@@ -244,6 +289,8 @@ QString ResolveLogFolder()
 void CloseSettings()
 {
     SettingsState &s = state();
+    // Also a run that ends before its start-up did writes what it held.
+    ReleaseSettingsWrites();
     const QFileInfo file(s.fileName);
     const bool readOnly = file.exists() && !file.isWritable();
 
@@ -284,15 +331,29 @@ QString LogonUserName()
 
 void SwitchToUserSettings()
 {
+    SettingsState &s = state();
     FlushSettings();
-    state().document.reset();
+    if (s.holding) {
+        s.heldMain = std::move(s.document);
+        std::unique_ptr<IniDocument> &user = s.heldUserDocuments[UserSettingsFile()];
+        s.document = user ? std::move(user) : std::make_unique<IniDocument>(UserSettingsFile());
+        return;
+    }
+    s.document.reset();
     openDocument(UserSettingsFile());
 }
 
 void SwitchBackToMainSettings()
 {
+    SettingsState &s = state();
     FlushSettings();
-    state().document.reset();
+    if (s.heldMain) {
+        const QString userFile = s.document->fileName();
+        s.heldUserDocuments[userFile] = std::move(s.document);
+        s.document = std::move(s.heldMain);
+        return;
+    }
+    s.document.reset();
     // Read anew: the main document then holds exactly what is on disk.
     openDocument(state().fileName);
 }

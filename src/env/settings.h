@@ -48,6 +48,15 @@ QString LogonUserName();
 void SwitchToUserSettings();
 void SwitchBackToMainSettings();
 
+// Start-up holds the writes of the settings files back. Until ReleaseSettingsWrites, a flush only
+// notes that its file is due, and the documents stay in memory (a placement operation keeps the
+// main document instead of reading its file anew, and keeps each per-user document it opened).
+// Releasing writes each due file once; a file that cannot be written is logged as by FlushSettings
+// and false is returned. CloseSettings releases what is still held.
+void HoldSettingsWrites();
+bool ReleaseSettingsWrites();
+bool SettingsWritesHeld();
+
 // Turns a logical folder name or path with "\" into one with the native separator.
 QString NativeFolderPath(const QString &path);
 

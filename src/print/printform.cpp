@@ -145,8 +145,7 @@ void TPaintBox::mousePressEvent(QMouseEvent *event)
 }
 
 TPrintForm::TPrintForm(QWidget *parent)
-    : QWidget(parent, Qt::Window), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      m_courier(new ErrorCourier(this))
+    : QWidget(parent, Qt::Window), m_courier(new ErrorCourier(this))
 {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Forhåndsvisning"));
@@ -282,9 +281,10 @@ void TPrintForm::ResetView(QObject *)
     PrintEngineState &e = PrintEngine;
     QSize area;
     if (e.Printing) {
-        m_printer->setPageOrientation(e.Rotated ? QPageLayout::Landscape : QPageLayout::Portrait);
-        area = QSize(m_printer->width(), m_printer->height());
-        e.Scale = PrinterScale(area, m_printer->pageLayout().orientation() == QPageLayout::Landscape);
+        QPrinter &printer = *Printer();
+        printer.setPageOrientation(e.Rotated ? QPageLayout::Landscape : QPageLayout::Portrait);
+        area = QSize(printer.width(), printer.height());
+        e.Scale = PrinterScale(area, printer.pageLayout().orientation() == QPageLayout::Landscape);
     } else {
         area = PreviewAreaSize();
         e.Scale = e.ZoomFactor;
@@ -330,9 +330,16 @@ void TPrintForm::PaintBoxMouseDown(TMouseButton Button, TShiftState Shift, qint3
     repaint();
 }
 
+QPrinter *TPrintForm::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
 void TPrintForm::PrintPage()
 {
-    QPrinter &printer = *m_printer;
+    QPrinter &printer = *Printer();
     printer.setPageOrientation(ReadSettingBool(QStringLiteral("RotatedView")) ? QPageLayout::Landscape
                                                                               : QPageLayout::Portrait);
     if (ReadSettingInteger(QStringLiteral("Skriver_VisDialog")) != 1) {

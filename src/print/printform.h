@@ -47,7 +47,8 @@ public:
     void ResetView(QObject *Sender = nullptr);
 
     // The printer the jobs go to; tests send it to a PDF file.
-    QPrinter *Printer() const { return m_printer.get(); }
+    // The printer of the print job; the printer system is asked for it the first time it is needed.
+    QPrinter *Printer();
 
     TPaintBox *PaintBox = nullptr;
     QMenu *PopupMenu1 = nullptr;

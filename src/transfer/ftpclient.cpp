@@ -1,10 +1,10 @@
 #include "transfer/ftpclient.h"
 
+#include "transfer/curllibrary.h"
+
 #include <QFile>
 #include <cerrno>
-#include <curl/curl.h>
 #include <exception>
-#include <mutex>
 
 namespace {
 
@@ -15,16 +15,20 @@ constexpr long connectTimeout = 30;
 constexpr long responseTimeout = 60;
 constexpr long stalledTime = 60;
 
-void initialiseLibcurl()
+// libcurl, loaded by the first request of the run; a library that cannot be loaded fails the
+// request like any other error of libcurl.
+const CurlLibrary &libcurl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    QString error;
+    if (const CurlLibrary *library = LoadCurlLibrary(&error))
+        return *library;
+    throw FtpClientError(CURLE_FAILED_INIT, error);
 }
 
 QString curlErrorText(CURLcode code, const char *detail)
 {
     const QString reason =
-        detail && *detail ? QString::fromUtf8(detail).trimmed() : QString::fromUtf8(curl_easy_strerror(code));
+        detail && *detail ? QString::fromUtf8(detail).trimmed() : QString::fromUtf8(libcurl().easy_strerror(code));
     return QStringLiteral("FTP-feil %1: %2").arg(int(code)).arg(reason);
 }
 
@@ -39,15 +43,16 @@ bool FtpClientError::folderRefused() const { return m_code == CURLE_REMOTE_ACCES
 // The connection: one easy handle, whose connection cache keeps the control connection and its
 // login from one request to the next.
 struct FtpClient::Session {
+    const CurlLibrary &api;
     CURL *curl = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    Session() : curl(curl_easy_init()) {}
+    explicit Session(const CurlLibrary &library) : api(library), curl(api.easy_init()) {}
     ~Session()
     {
         // Sends QUIT on a connection that is still open, and closes it.
         if (curl)
-            curl_easy_cleanup(curl);
+            api.easy_cleanup(curl);
     }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -56,6 +61,7 @@ struct FtpClient::Session {
 // What one request needs while libcurl runs it.
 struct FtpClient::Request {
     FtpClient *client = nullptr;
+    const CurlLibrary *api = nullptr;
     CURLU *url = nullptr;
     WorkMode mode = WorkMode::Read;
     bool transfersData = false;
@@ -67,57 +73,60 @@ struct FtpClient::Request {
     ~Request()
     {
         if (url)
-            curl_url_cleanup(url);
+            api->url_cleanup(url);
     }
 };
 
-FtpClient::FtpClient() { initialiseLibcurl(); }
+// Loads nothing: libcurl comes with the first Connect.
+FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient() = default;
 
 void FtpClient::prepare(Request &request, const QString &remotePath)
 {
     request.client = this;
+    const CurlLibrary &api = m_session->api;
+    request.api = &api;
     CURL *curl = m_session->curl;
     // Every request sets all its options afresh; the connection stays in the handle's cache.
-    curl_easy_reset(curl);
+    api.easy_reset(curl);
 
-    request.url = curl_url();
+    request.url = api.url();
     const QByteArray host = Host.toUtf8();
     const QByteArray port = QByteArray::number(Port);
     // The path is relative to the login folder; a leading "/" makes it absolute.
     const QByteArray path = QStringLiteral("/%1").arg(remotePath).toUtf8();
-    if (curl_url_set(request.url, CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
-        curl_url_set(request.url, CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
-        curl_url_set(request.url, CURLUPART_PORT, port.constData(), 0) != CURLUE_OK ||
-        curl_url_set(request.url, CURLUPART_PATH, path.constData(), CURLU_URLENCODE) != CURLUE_OK)
+    if (api.url_set(request.url, CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
+        api.url_set(request.url, CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
+        api.url_set(request.url, CURLUPART_PORT, port.constData(), 0) != CURLUE_OK ||
+        api.url_set(request.url, CURLUPART_PATH, path.constData(), CURLU_URLENCODE) != CURLUE_OK)
         throw FtpClientError(CURLE_URL_MALFORMAT, QStringLiteral("FTP-feil %1: ugyldig server eller port: %2:%3")
                                                       .arg(int(CURLE_URL_MALFORMAT))
                                                       .arg(Host)
                                                       .arg(Port));
 
     m_session->errorBuffer[0] = '\0';
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_session->errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_CURLU, request.url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, m_session->errorBuffer);
+    api.easy_setopt(curl, CURLOPT_CURLU, request.url);
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     // No proxy, whatever the environment says.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, Username.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseTimeout);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stalledTime);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, transferBufferSize);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, transferBufferSize);
+    api.easy_setopt(curl, CURLOPT_PROXY, "");
+    api.easy_setopt(curl, CURLOPT_USERNAME, Username.toUtf8().constData());
+    api.easy_setopt(curl, CURLOPT_PASSWORD, Password.toUtf8().constData());
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    api.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseTimeout);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stalledTime);
+    api.easy_setopt(curl, CURLOPT_BUFFERSIZE, transferBufferSize);
+    api.easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, transferBufferSize);
     if (RequireTls) {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        api.easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         if (!CaFile.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(CaFile).constData());
+            api.easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(CaFile).constData());
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardData);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardData);
 }
 
 void FtpClient::reportWork(Request &request, qint64 count)
@@ -135,11 +144,12 @@ void FtpClient::reportWork(Request &request, qint64 count)
 
 void FtpClient::perform(Request &request)
 {
+    const CurlLibrary &api = m_session->api;
     CURL *curl = m_session->curl;
     if (request.transfersData) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
-        curl_easy_setopt(
+        api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api.easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
+        api.easy_setopt(
             curl, CURLOPT_XFERINFOFUNCTION,
             +[](void *data, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) -> int {
                 auto &r = *static_cast<Request *>(data);
@@ -148,7 +158,7 @@ void FtpClient::perform(Request &request)
             });
     }
     // libcurl calls the progress function after every piece of data, the last one included.
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = api.easy_perform(curl);
     if (request.failure)
         std::rethrow_exception(request.failure);
     if (!request.fileError.isEmpty())
@@ -160,7 +170,7 @@ void FtpClient::perform(Request &request)
 void FtpClient::Connect()
 {
     Disconnect();
-    m_session = std::make_unique<Session>();
+    m_session = std::make_unique<Session>(libcurl());
     if (!m_session->curl) {
         m_session.reset();
         throw FtpClientError(CURLE_FAILED_INIT, curlErrorText(CURLE_FAILED_INIT, nullptr));
@@ -169,7 +179,7 @@ void FtpClient::Connect()
         // A request for the login folder without a transfer: connect, log in, nothing more.
         Request request;
         prepare(request, QString());
-        curl_easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
+        m_session->api.easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
         perform(request);
     } catch (...) {
         m_session.reset();
@@ -184,7 +194,8 @@ bool FtpClient::Connected() const
     if (!m_session)
         return false;
     curl_socket_t socket = CURL_SOCKET_BAD;
-    return curl_easy_getinfo(m_session->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
+    return m_session->api.easy_getinfo(m_session->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+           socket != CURL_SOCKET_BAD;
 }
 
 qint64 FtpClient::Size(const QString &remotePath)
@@ -193,7 +204,7 @@ qint64 FtpClient::Size(const QString &remotePath)
         throw FtpClientError(CURLE_COULDNT_CONNECT, curlErrorText(CURLE_COULDNT_CONNECT, nullptr));
     Request request;
     prepare(request, remotePath);
-    curl_easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
+    m_session->api.easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
     try {
         perform(request);
     } catch (const FtpClientError &error) {
@@ -202,7 +213,7 @@ qint64 FtpClient::Size(const QString &remotePath)
         throw;
     }
     curl_off_t size = -1;
-    curl_easy_getinfo(m_session->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    m_session->api.easy_getinfo(m_session->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     return size;
 }
 
@@ -217,8 +228,8 @@ void FtpClient::Get(const QString &remotePath, const QString &localPath)
     request.file.setFileName(localPath);
     if (!request.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw FtpClientError(0, fileCreateErrorText(localPath, errno));
-    curl_easy_setopt(m_session->curl, CURLOPT_WRITEDATA, &request);
-    curl_easy_setopt(
+    m_session->api.easy_setopt(m_session->curl, CURLOPT_WRITEDATA, &request);
+    m_session->api.easy_setopt(
         m_session->curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *r) {
             auto &request = *static_cast<Request *>(r);
             const qint64 length = qint64(size * count);
@@ -248,10 +259,10 @@ void FtpClient::Put(const QString &localPath, const QString &remotePath)
     if (!request.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FtpClientError(0, fileOpenErrorText(localPath, errno));
     const qint64 size = request.file.size();
-    curl_easy_setopt(m_session->curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m_session->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-    curl_easy_setopt(m_session->curl, CURLOPT_READDATA, &request);
-    curl_easy_setopt(
+    m_session->api.easy_setopt(m_session->curl, CURLOPT_UPLOAD, 1L);
+    m_session->api.easy_setopt(m_session->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    m_session->api.easy_setopt(m_session->curl, CURLOPT_READDATA, &request);
+    m_session->api.easy_setopt(
         m_session->curl, CURLOPT_READFUNCTION, +[](char *data, size_t size, size_t count, void *r) {
             auto &request = *static_cast<Request *>(r);
             const qint64 length = request.file.read(data, qint64(size * count));

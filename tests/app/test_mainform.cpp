@@ -9,6 +9,7 @@
 #include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
+#include "platform/atomicwrite.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -49,6 +51,8 @@ private slots:
     void logViewWritesLogAndOpensIt();
     void commandsNeedingASelectionDoNothingWithout();
     void wholeRunStoresPlacementListAndLog();
+    void startUpWritesEachSettingsFileOnce_data();
+    void startUpWritesEachSettingsFileOnce();
     void listThatCannotBeReadIsNeverWrittenOver();
     void longListIsReadBesideTheWindow_data();
     void longListIsReadBesideTheWindow();
@@ -400,6 +404,63 @@ void TestMainForm::wholeRunStoresPlacementListAndLog()
 
     const QString log = QString::fromUtf8(readBytes(m_env->appDataBase() + QStringLiteral("log/kodeskrin_2.log")));
     QVERIFY2(log.contains(QStringLiteral("16.12.2026 10:11:12 BRUKER: OLA\r\n")), qPrintable(log));
+}
+
+void TestMainForm::startUpWritesEachSettingsFileOnce_data()
+{
+    QTest::addColumn<bool>("returning");
+    QTest::addColumn<int>("userFileWrites");
+    // A first start has no placement to keep: its per-user file is empty, which is no write of bytes.
+    QTest::newRow("first start") << false << 0;
+    QTest::newRow("returning start") << true << 1;
+}
+
+void TestMainForm::startUpWritesEachSettingsFileOnce()
+{
+    QFETCH(bool, returning);
+    QFETCH(int, userFileWrites);
+    m_env.reset();
+    m_env = std::make_unique<TestEnvironment>();
+    const QString settings = m_env->appDataBase() + QStringLiteral("etc/tavlund.ini");
+    const QString userFile = m_env->appDataBase() + QStringLiteral("etc/OLA.INI");
+    if (returning) {
+        QDir().mkpath(m_env->appDataBase() + QStringLiteral("data"));
+        writeBytes(settings, "[INI_SELF]\r\nCREATED_USER=OLA\r\n[STANDARD]\r\nLogToFile=1\r\n");
+        writeBytes(userFile, "[VINDU-KodeSkrinMainForm]\r\nLeft=50\r\nTop=60\r\n");
+    }
+
+    QMap<QString, int> writes;
+    platform::setWriteFaultForTests([&](const std::string &path, size_t written) {
+        if (written == 0)
+            ++writes[QString::fromStdString(path)];
+        return 0;
+    });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    QMap<QString, int> duringStart;
+    const int result = RunKodeskrin({QStringLiteral("--user"), QStringLiteral("ola")}, [&](TMainForm &form) {
+        // Start-up is over once the loop has run: the window is up and its list read.
+        QTimer::singleShot(0, &form, [&] {
+            duringStart = writes;
+            form.close();
+        });
+    });
+    platform::setWriteFaultForTests({});
+    QCOMPARE(result, 0);
+    QCOMPARE(duringStart.value(settings), 1);
+    QCOMPARE(duringStart.value(userFile), userFileWrites);
+
+    // What the start-up wrote is all there: the run's bookkeeping, the folders it resolved, and
+    // the placement the window was given.
+    IniDocument written(settings);
+    QCOMPARE(written.value(QStringLiteral("INI_SELF"), QStringLiteral("MODIFIED_USER")), QStringLiteral("OLA"));
+    QCOMPARE(written.value(QStringLiteral("INI_SELF"), QStringLiteral("CREATED_USER")), QStringLiteral("OLA"));
+    QCOMPARE(written.value(QStringLiteral("FOLDERS"), QStringLiteral("log_folder")),
+             m_env->appDataBase() + QStringLiteral("log/"));
+    QCOMPARE(written.value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")),
+             m_env->appDataBase() + QStringLiteral("data/"));
+    if (returning)
+        QCOMPARE(IniDocument(userFile).value(QStringLiteral("VINDU-KodeSkrinMainForm"), QStringLiteral("Left")),
+                 QStringLiteral("50"));
 }
 
 int main(int argc, char **argv)

@@ -109,7 +109,7 @@ void TestPasswordDialogs::newPasswordIsAppendedSelectedAndLogged()
 {
     showMainWithLines(numberedLines(11));
     m_form->NrEdit->setText(QStringLiteral("4"));
-    TNyttPassordForm *dialog = m_form->NyttPassordForm;
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
     QString shownNumber;
     whenShown(dialog, [&] {
         shownNumber = dialog->PassordNrLabel->text();
@@ -130,7 +130,7 @@ void TestPasswordDialogs::changePasswordInPlace()
 {
     showMainWithLines(numberedLines(20));
     m_form->selectLine(11);
-    TNyttPassordForm *dialog = m_form->NyttPassordForm;
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
     bool wholeTextSelected = false;
     whenShown(dialog, [&] {
         wholeTextSelected = dialog->PassordEdit->selectedText() == QStringLiteral("passord12");
@@ -153,7 +153,7 @@ void TestPasswordDialogs::unchangedTextLogsNothingAndCancelChangesNothing()
 {
     showMainWithLines(numberedLines(3));
     m_form->selectLine(1);
-    TNyttPassordForm *dialog = m_form->NyttPassordForm;
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
     whenShown(dialog, [&] { QTest::keyClick(dialog->PassordEdit, Qt::Key_Enter); });
     m_form->Vis1->trigger();
     whenShown(dialog, [&] {
@@ -175,7 +175,7 @@ void TestPasswordDialogs::unchangedTextLogsNothingAndCancelChangesNothing()
 void TestPasswordDialogs::marksFollowEveryKeystroke()
 {
     showMainWithLines({});
-    TNyttPassordForm *dialog = m_form->NyttPassordForm;
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
     QList<QList<bool>> seen;
     const auto marks = [dialog] {
         return QList<bool>{dialog->CheckBox1->isChecked(), dialog->CheckBox2->isChecked(),
@@ -204,7 +204,7 @@ void TestPasswordDialogs::marksFollowEveryKeystroke()
 void TestPasswordDialogs::textStoredAsLineBreakIsRefused()
 {
     showMainWithLines(numberedLines(2));
-    TNyttPassordForm *dialog = m_form->NyttPassordForm;
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
     bool stillOpen = false;
     QString kept;
     whenShown(dialog, [&] {
@@ -228,7 +228,7 @@ void TestPasswordDialogs::deleteNeedsTheTickAndBlanksTheLine()
 {
     showMainWithLines(numberedLines(20));
     m_form->selectLine(6);
-    TSlettPassordForm *dialog = m_form->SlettPassordForm;
+    TSlettPassordForm *dialog = m_form->slettPassordForm();
     QStringList states;
     const auto state = [dialog] {
         return QStringLiteral("%1 ja:%2").arg(dialog->Label1->text()).arg(dialog->BitBtn1->isEnabled());
@@ -268,7 +268,7 @@ void TestPasswordDialogs::deletionLineSurvivesLogView()
     LoggingEnabled = false;
     showMainWithLines(numberedLines(3));
     m_form->selectLine(0);
-    TSlettPassordForm *dialog = m_form->SlettPassordForm;
+    TSlettPassordForm *dialog = m_form->slettPassordForm();
     whenShown(dialog, [&] {
         QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
         QTest::keyClick(dialog->BitBtn1, Qt::Key_Space);
@@ -285,7 +285,7 @@ void TestPasswordDialogs::deletionLineKeepsTheFilesEncoding()
     showMainWithLines(numberedLines(3));
     writeTextFile(LogFileName, {QStringLiteral("16.12.2026 09:00:00 før")}, TextEncoding::Utf16LE);
     m_form->selectLine(2);
-    TSlettPassordForm *dialog = m_form->SlettPassordForm;
+    TSlettPassordForm *dialog = m_form->slettPassordForm();
     whenShown(dialog, [&] {
         QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
         QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -303,7 +303,7 @@ void TestPasswordDialogs::deletionWithUnwritableLogChangesNothing()
     showMainWithLines(numberedLines(3));
     LogFileName = m_env->root() + QStringLiteral("borte/logg.log");
     m_form->selectLine(1);
-    TSlettPassordForm *dialog = m_form->SlettPassordForm;
+    TSlettPassordForm *dialog = m_form->slettPassordForm();
     whenShown(dialog, [&] {
         QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
         QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -342,7 +342,7 @@ void TestPasswordDialogs::reserve()
     if (lines > 1)
         m_form->selectLine(1);
     m_form->NrEdit->setText(QStringLiteral("vekk"));
-    TReserverForm *dialog = m_form->ReserverForm;
+    TReserverForm *dialog = m_form->reserverForm();
     bool closed = false;
     whenShown(dialog, [&] {
         dialog->ResAntEdit->clear();
@@ -367,7 +367,7 @@ void TestPasswordDialogs::reserve()
 void TestPasswordDialogs::reserveKeepsItsTexts()
 {
     showMainWithLines(numberedLines(2));
-    TReserverForm *dialog = m_form->ReserverForm;
+    TReserverForm *dialog = m_form->reserverForm();
     QStringList seen;
     whenShown(dialog, [&] {
         QTest::keyClicks(dialog->ResAntEdit, QStringLiteral("2"));
@@ -393,7 +393,7 @@ void TestPasswordDialogs::reserveKeepsItsTexts()
 void TestPasswordDialogs::doubleClickSpellsTheLine()
 {
     showMainWithLines({QStringLiteral("første"), QStringLiteral("Ab1")});
-    TFonoForm *dialog = m_form->FonoForm;
+    TFonoForm *dialog = m_form->fonoForm();
     QStringList shown;
     whenShown(dialog, [&] {
         for (int i = 0; i < dialog->FonoListe->count(); ++i)
@@ -415,7 +415,7 @@ void TestPasswordDialogs::alphabetCardSitsLeftWithoutBlocking()
     showMainWithLines(numberedLines(3));
     m_form->move(400, 100);
     QTest::mouseClick(m_form->SpeedButton3, Qt::LeftButton);
-    THjelpForm *card = m_form->HjelpForm;
+    THjelpForm *card = m_form->hjelpForm();
     QVERIFY(QTest::qWaitForWindowExposed(card));
     QVERIFY(!card->isModal());
     QCOMPARE(card->frameGeometry().right() + 1, m_form->frameGeometry().left());

@@ -94,7 +94,7 @@ void TestOnScreen::windowsAroundTheMainWindow()
 
     // The alphabet card: beside the main window where there is room on the left, else on its right.
     QTest::keyClick(m_form.get(), Qt::Key_F1, Qt::ControlModifier);
-    const QRect card = m_form->HjelpForm->frameGeometry();
+    const QRect card = m_form->hjelpForm()->frameGeometry();
     QVERIFY2(area.contains(card), qPrintable(QStringLiteral("card %1,%2").arg(card.x()).arg(card.y())));
     if (cardOnTheRight)
         QCOMPARE(card.left(), main.right() + 1);
@@ -103,10 +103,10 @@ void TestOnScreen::windowsAroundTheMainWindow()
 
     // The password dialog, centred on the main window, on the main window's screen.
     QRect dialog;
-    QTimer::singleShot(0, m_form->NyttPassordForm, [&] {
-        QVERIFY(QTest::qWaitForWindowExposed(m_form->NyttPassordForm));
-        dialog = m_form->NyttPassordForm->frameGeometry();
-        m_form->NyttPassordForm->reject();
+    QTimer::singleShot(0, m_form->nyttPassordForm(), [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(m_form->nyttPassordForm()));
+        dialog = m_form->nyttPassordForm()->frameGeometry();
+        m_form->nyttPassordForm()->reject();
     });
     QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
     QVERIFY2(area.contains(dialog), qPrintable(QStringLiteral("dialog %1,%2").arg(dialog.x()).arg(dialog.y())));
@@ -116,10 +116,10 @@ void TestOnScreen::windowsAroundTheMainWindow()
         QCOMPARE(dialog.topLeft(), centred);
 
     // The reserve dialog has a fixed place that the small screen holds: it does not move.
-    QTimer::singleShot(0, m_form->ReserverForm, [&] {
-        QVERIFY(QTest::qWaitForWindowExposed(m_form->ReserverForm));
-        dialog = m_form->ReserverForm->frameGeometry();
-        m_form->ReserverForm->reject();
+    QTimer::singleShot(0, m_form->reserverForm(), [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(m_form->reserverForm()));
+        dialog = m_form->reserverForm()->frameGeometry();
+        m_form->reserverForm()->reject();
     });
     m_form->SpeedButton6Click();
     QCOMPARE(dialog.topLeft(), QPoint(381, 263));

@@ -173,8 +173,8 @@ void TestSysInfoForm::withDialog(const std::function<void(TSysInfoForm &)> &driv
     });
     QTest::keyClick(m_form.get(), Qt::Key_F1);
     QVERIFY(opened);
-    // Released on closing: only the dialog made at start is left.
-    QCOMPARE(openDialogs(), 1);
+    // Made for this opening and released on closing.
+    QCOMPARE(openDialogs(), 0);
 }
 
 void TestSysInfoForm::keyboardAndScreenReaderReachOnlyTheSixPages()
@@ -667,7 +667,7 @@ void TestSysInfoForm::everyOpeningStartsAfresh()
 {
     start();
     withDialog([&](TSysInfoForm &dialog) {
-        QCOMPARE(openDialogs(), 2);
+        QCOMPARE(openDialogs(), 1);
         QVERIFY(!dialog.Panel2->isEnabled());
         // While the panel is disabled, a switch does not take a click.
         showPageOf(dialog, dialog.cWinShowTask);
@@ -693,7 +693,7 @@ void TestSysInfoForm::everyOpeningStartsAfresh()
     m_memory = {1073741824, 12};
     ScopedEnvironmentVariable temp("TEMP", QFile::encodeName(m_env->root() + QStringLiteral("annen")));
     withDialog([&](TSysInfoForm &dialog) {
-        QCOMPARE(openDialogs(), 2);
+        QCOMPARE(openDialogs(), 1);
         QVERIFY(!dialog.Panel2->isEnabled());
         QVERIFY(!dialog.cWinShowTask->isChecked());
         QCOMPARE(dialog.PageControl1->currentIndex(), 0);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -34,6 +35,25 @@ QByteArray pattern(int size, char seed)
     return bytes;
 }
 
+// The files of libcurl that this process has mapped.
+QStringList mappedLibcurl()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read /proc/self/maps");
+    QStringList found;
+    // readAll: the file reports a size of 0, so atEnd() would end the loop before the first line.
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    for (const QByteArray &bytes : lines) {
+        const QString line = QString::fromLocal8Bit(bytes).trimmed();
+        const qsizetype path = line.indexOf(QLatin1Char('/'));
+        if (path >= 0 && QFileInfo(line.mid(path)).fileName().startsWith(QStringLiteral("libcurl")))
+            found << line.mid(path);
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 } // namespace
 
 class TestFtpTransfer : public QObject {
@@ -43,6 +63,8 @@ private slots:
     void init();
     void cleanup();
 
+    // Runs first: libcurl, once loaded, stays loaded for the rest of the process.
+    void libcurlLoadedByFirstTransfer();
     void uploadStopsBeforeConnecting_data();
     void uploadStopsBeforeConnecting();
     void folderSettingForUploadAndDownload_data();
@@ -122,6 +144,27 @@ FtpTestServer &TestFtpTransfer::server(std::unique_ptr<FtpTestServer> &slot, con
     }
     slot->clear();
     return *slot;
+}
+
+void TestFtpTransfer::libcurlLoadedByFirstTransfer()
+{
+    // The program, the window (made by init) and a client of its own: none of them maps libcurl.
+    {
+        const FtpClient client;
+        QVERIFY2(mappedLibcurl().isEmpty(), qPrintable(mappedLibcurl().join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(mappedLibcurl().isEmpty(), qPrintable(mappedLibcurl().join(QLatin1Char('\n'))));
+
+    // The first transfer loads it, and works with it.
+    configure(m_server.port());
+    const QByteArray content = pattern(5000, 'k');
+    writeBytes(m_server.home() + QStringLiteral("liste.dat"), content);
+    const QString path = local(QStringLiteral("inn/liste.dat"));
+    m_form->HentFil(path);
+    QCOMPARE(FtpError, 0);
+    QCOMPARE(readBytes(path), content);
+    QCOMPARE(m_server.loginCount(), 1);
+    QVERIFY(!mappedLibcurl().isEmpty());
 }
 
 void TestFtpTransfer::uploadStopsBeforeConnecting_data()
