@@ -389,10 +389,7 @@ void TMainForm::SpeedButton5Click()
     openfile();
 }
 
-void TMainForm::SpeedButton6Click()
-{
-    reserverForm()->exec();
-}
+void TMainForm::SpeedButton6Click() { reserverForm()->exec(); }
 
 void TMainForm::SpeedButton8Click()
 {
