@@ -6,7 +6,10 @@
 // resident memory is read one second after the exec (later, when the list is shown later), and
 // the peak before the window is closed through the window manager's close message.
 //
-//     bench_startup [ROUNDS]     (default 9)
+//     bench_startup [ROUNDS [OTHER_BUILD]]     (default 9 rounds)
+//
+// OTHER_BUILD, another build of the program, is started in the same rounds with an empty list, to
+// compare two builds on equal terms.
 //
 // Prints medians and ratios only.
 #include "app/passwordlistfile.h"
@@ -437,7 +440,7 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
     if (rounds < 1)
-        fail("bruk: bench_startup [RUNDER]");
+        fail("bruk: bench_startup [RUNDER [ANNEN_BYGG]]");
     QTemporaryDir root;
     if (!root.isValid())
         fail("ingen midlertidig mappe");
@@ -453,6 +456,8 @@ int main(int argc, char **argv)
         {"100,000 lines", program, MainTitle, appData("lines100k"), false, 100000, {}},
         {"1,000,000 lines", program, MainTitle, appData("lines1m"), false, 1000000, {}},
     };
+    if (argc > 2)
+        scenarios.push_back({"other build, returning", argv[2], MainTitle, appData("other"), false, 0, {}});
 
     // Each program's folders are made by one start, then the lists are put in place; one round
     // that is not counted brings every file into the cache.

@@ -10,6 +10,9 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // The windows were laid out for a narrow dialog face; its metric twin keeps their texts inside
     // their places better than the wide default face would.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    // The heavy face of the text buttons, where it is not installed: the face the font
+    // configuration would end up with anyway, named, so that no search of every font finds it.
+    QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
 }
 
 bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)

@@ -1,5 +1,6 @@
 #include "app/icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -9,9 +10,11 @@
 
 namespace {
 
-QIcon drawIcon(const std::function<void(QPainter &)> &draw)
+constexpr QSize drawnSize(16, 16);
+
+QIcon drawnPixmapIcon(const std::function<void(QPainter &)> &draw)
 {
-    QPixmap pixmap(16, 16);
+    QPixmap pixmap(drawnSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -19,6 +22,46 @@ QIcon drawIcon(const std::function<void(QPainter &)> &draw)
     painter.end();
     return QIcon(pixmap);
 }
+
+// Draws its picture the first time it is shown: a window is put on the screen before any of its
+// pictures is painted, so drawing them at once would only keep it from coming up.
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(std::function<void(QPainter &)> draw) : m_draw(std::move(draw)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    // As a picture of one size answers, without drawing it: its own size, or less to fit.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return drawnSize.boundedTo(size) == drawnSize ? drawnSize : drawnSize.scaled(size, Qt::KeepAspectRatio);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {drawnSize}; }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw); }
+
+private:
+    const QIcon &icon()
+    {
+        if (m_icon.isNull())
+            m_icon = drawnPixmapIcon(m_draw);
+        return m_icon;
+    }
+
+    std::function<void(QPainter &)> m_draw;
+    QIcon m_icon;
+};
+
+QIcon drawIcon(std::function<void(QPainter &)> draw) { return QIcon(new DrawnIconEngine(std::move(draw))); }
 
 } // namespace
 

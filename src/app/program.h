@@ -11,12 +11,16 @@ class TMainForm;
 // windows), destroyed with it. The dialogs of the main window are made when first opened; the
 // input dialog and a system-information dialog are made by whoever shows them.
 std::unique_ptr<TMainForm> CreateProgramWindows();
+// The two halves of that: the main window alone, and the windows that belong to it without
+// being opened by it.
+std::unique_ptr<TMainForm> CreateMainWindow();
+void CreateBackgroundWindows(TMainForm &mainForm);
 
 // The whole run after the application object exists: the log and the environment start, the
 // windows are created hidden, the message loop runs until the main window closes, then the
-// windows go and the environment and the log stop, in that order. The settings written during
-// start-up reach their files once, when the main window is on the screen and has read its list
-// (or started reading a long one). `arguments` is the command line without the program name.
+// windows go and the environment and the log stop, in that order. The windows that are not shown
+// are made once the main window is on the screen, and the settings written during start-up then
+// reach their files once. `arguments` is the command line without the program name.
 // `started` (may be empty) is called with the main window just before the loop starts; tests use
 // it to drive the window.
 int RunKodeskrin(const QStringList &arguments, const std::function<void(TMainForm &)> &started = {});

@@ -438,8 +438,9 @@ void TestMainForm::startUpWritesEachSettingsFileOnce()
     QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
     QMap<QString, int> duringStart;
     const int result = RunKodeskrin({QStringLiteral("--user"), QStringLiteral("ola")}, [&](TMainForm &form) {
-        // Start-up is over once the loop has run: the window is up and its list read.
+        // Start-up is over once the window is on the screen and has read its list.
         QTimer::singleShot(0, &form, [&] {
+            QTRY_VERIFY(!SettingsWritesHeld());
             duringStart = writes;
             form.close();
         });

@@ -98,6 +98,11 @@ def main():
         context.use_certificate_chain_file(cert_path)
         context.use_privatekey_file(key_path)
         context.set_options(TLS_FTPHandler.ssl_options)
+        # TLS 1.3 sends its session tickets after the handshake. A client that only sends on a
+        # data connection (an upload) leaves them unread and its close then resets the connection,
+        # which throws away the end of the upload before this server has read it, while the server
+        # still reports the transfer complete. TLS 1.2 sends nothing after the handshake.
+        context.set_max_proto_version(SSL.TLS1_2_VERSION)
         # Clients resume the control connection's session on the data connections; OpenSSL
         # refuses that without a session id context.
         context.set_session_id(b"kodeskrin-ftp-test")
