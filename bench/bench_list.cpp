@@ -1,10 +1,10 @@
 // Load and save times of the password list at 1,000, 100,000 and 1,000,000 lines, each beside a
 // floor measured on the same file in the same run: reading, decoding and splitting it (no
-// scrambling, no window), and encoding and writing it. Also the time until the main window is
-// shown with the largest list. Then the shared list: one change (append, and a change in place)
-// from taking the file's lock to releasing it, beside the synced save floor, and the time a window
-// takes to show a change another copy made, beside the load time. Runs in a throw-away folder;
-// prints figures only.
+// scrambling, no window), and encoding and writing it; and the time the window's list takes to
+// paint one page after a jump (scrolling). Also the time until the main window is shown with the
+// largest list. Then the shared list: one change (append, and a change in place) from taking the
+// file's lock to releasing it, beside the synced save floor, and the time a window takes to show a
+// change another copy made, beside the load time. Runs in a throw-away folder; prints figures only.
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/passwordlistfile.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,8 +77,8 @@ int main(int argc, char **argv)
     };
     QList<SharedFigures> shared;
 
-    std::printf("%-10s %10s %10s %7s %10s %10s %7s %14s %7s\n", "lines", "load ms", "floor ms", "ratio", "save ms",
-                "floor ms", "ratio", "synced fl. ms", "ratio");
+    std::printf("%-10s %10s %10s %7s %10s %10s %7s %14s %7s %9s\n", "lines", "load ms", "floor ms", "ratio", "save ms",
+                "floor ms", "ratio", "synced fl. ms", "ratio", "page ms");
     for (int count : {1000, 100000, 1000000}) {
         const QStringList plain = makePasswords(count);
         SavePasswordList(path, plain, std::nullopt);
@@ -100,6 +101,18 @@ int main(int argc, char **argv)
             if (form.passwords()->lineCount() != count)
                 std::abort();
         });
+
+        // Scrolling: the list jumps to 200 places spread over it and paints the page shown there.
+        const int pages = 200;
+        const auto scrollThrough = [&] {
+            QListView *view = form.PassordListe;
+            for (int i = 0; i < pages; ++i) {
+                const int row = static_cast<int>(qint64(count - 1) * i / (pages - 1));
+                view->scrollTo(form.passwords()->index(row), QAbstractItemView::PositionAtTop);
+                view->viewport()->repaint();
+            }
+        };
+        const double page = bestOf(runs, scrollThrough) / pages;
 
         TextFile stored;
         readTextFile(path, stored);
@@ -141,8 +154,8 @@ int main(int argc, char **argv)
         }
         shared.append({count, append, replace, syncedFloor, shown, load});
 
-        std::printf("%-10d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %14.1f %7.2f\n", count, load, loadFloor,
-                    load / loadFloor, save, saveFloor, save / saveFloor, syncedFloor, save / syncedFloor);
+        std::printf("%-10d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %14.1f %7.2f %9.3f\n", count, load, loadFloor,
+                    load / loadFloor, save, saveFloor, save / saveFloor, syncedFloor, save / syncedFloor, page);
     }
 
     std::printf("\n%-10s %10s %10s %14s %7s %12s %10s %7s\n", "lines", "append ms", "change ms", "synced fl. ms",

@@ -319,6 +319,7 @@ struct Scenario {
     bool fresh = false;  // the program's folders are removed before each start
     int listLines = 0;
     std::vector<Start> starts;
+    std::string argument = {}; // one argument for the program, or none
 };
 
 class Bench {
@@ -356,7 +357,10 @@ public:
         m_watch.reset();
         Start start;
         const double started = now();
-        const pid_t pid = spawn({scenario.program}, environment);
+        std::vector<std::string> command{scenario.program};
+        if (!scenario.argument.empty())
+            command.push_back(scenario.argument);
+        const pid_t pid = spawn(command, environment);
         const auto mapped = m_watch.waitForMap(scenario.title, started + 60);
         if (!mapped) {
             kill(pid, SIGKILL);
@@ -451,6 +455,7 @@ int main(int argc, char **argv)
     const auto appData = [&](const char *name) { return (root.path() + "/" + name).toStdString(); };
     std::vector<Scenario> scenarios{
         {"minimal Qt window", minimal, MinimalTitle, "", false, 0, {}},
+        {"  the same with a text box", minimal, MinimalTitle, "", false, 0, {}, "--text"},
         {"empty list, first start", program, MainTitle, appData("first"), true, 0, {}},
         {"empty list, returning", program, MainTitle, appData("returning"), false, 0, {}},
         {"100,000 lines", program, MainTitle, appData("lines100k"), false, 100000, {}},

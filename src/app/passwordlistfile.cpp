@@ -1,95 +1,157 @@
 #include "app/passwordlistfile.h"
 
 #include "env/errors.h"
-#include "env/scrambler.h"
 #include "env/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 QString PasswordListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.txt"); }
 
 namespace {
 
-// Splits the file's text at CR LF, LF and CR and unscrambles each line as it is cut out, so that
-// every line costs one allocation however long the list is.
-QStringList splitAndUnscramble(QStringView text, const std::atomic_bool *cancel)
+// Code unit `i` of the UTF-16 text after a byte-order mark, read straight from the file's bytes.
+template <bool Swap> struct Utf16Units {
+    const char *bytes;
+    char16_t operator()(qsizetype i) const
+    {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * i, sizeof unit);
+        return Swap ? static_cast<char16_t>((unit << 8) | (unit >> 8)) : unit;
+    }
+};
+
+// Calls `line(start, end)` for every line of a text of `size` code units, split at CR LF, LF and
+// CR. A set `cancel` stops it with ListLoadCancelled.
+template <typename Units, typename Line>
+void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *cancel, const Line &line)
 {
-    QStringList lines;
-    const char16_t *data = text.utf16();
-    const qsizetype size = text.size();
-    const auto cut = [&](qsizetype start, qsizetype end) {
-        // The first and last code units are the markers; the rest is shifted down by position.
-        const qsizetype m = end - start - 2;
-        if (m <= 0) {
-            lines.append(QString());
-            return;
-        }
-        QString line(m, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(line.data());
-        const char16_t *in = data + start + 1;
-        for (qsizetype i = 0; i < m; ++i)
-            out[i] = static_cast<char16_t>(in[i] - (i + 1));
-        lines.append(std::move(line));
-    };
     qsizetype start = 0;
+    qsizetype count = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
+        const char16_t c = unit(i);
         if (c != u'\r' && c != u'\n')
             continue;
-        if (cancel && (lines.size() & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed))
+        if (cancel && (count & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed))
             throw ListLoadCancelled();
-        cut(start, i);
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+        line(start, i);
+        ++count;
+        if (c == u'\r' && i + 1 < size && unit(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        cut(start, size);
+        line(start, size);
+}
+
+// The first and last code units of a stored line are the markers.
+qsizetype plainLength(qsizetype start, qsizetype end) { return std::max<qsizetype>(end - start - 2, 0); }
+
+// Splits the text and unscrambles each line as it is cut out, straight into one buffer for all of
+// them. The lines are counted first, so that the buffers are made once at their final size and
+// nothing is left over in the heap from growing them.
+template <typename Units>
+CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel)
+{
+    qsizetype lineCount = 0;
+    qsizetype units = 0;
+    forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
+        ++lineCount;
+        units += plainLength(start, end);
+    });
+    CompactLines lines;
+    lines.reserve(lineCount, units);
+    forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
+        // The rest is shifted down by position.
+        const qsizetype m = plainLength(start, end);
+        char16_t *out = lines.appendUninitialized(m);
+        for (qsizetype i = 0; i < m; ++i)
+            out[i] = static_cast<char16_t>(unit(start + 1 + i) - (i + 1));
+    });
     return lines;
 }
 
-// Number (1-based) of the first line whose stored form would hold a CR or LF, or 0.
-qsizetype firstLineWithBreakWhenStored(const QStringList &plainLines)
+// Every line scrambled and ended by CR LF, as UTF-16 units after `prefix` bytes (left for the
+// caller). Returns in `unstorable` the number (1-based) of the first line whose stored form would
+// hold a CR or LF, or 0.
+template <typename LineAt>
+QByteArray storedUtf16Lines(qsizetype count, const LineAt &lineAt, bool bigEndian, qsizetype prefix,
+                            qsizetype *unstorable = nullptr)
 {
-    for (qsizetype n = 0; n < plainLines.size(); ++n)
-        if (FirstPositionStoredAsLineBreak(plainLines.at(n)) >= 0)
-            return n + 1;
-    return 0;
+    qsizetype units = 0;
+    for (qsizetype n = 0; n < count; ++n)
+        units += lineAt(n).size() + 4; // "z", "2", CR, LF
+    QByteArray bytes(prefix + units * 2, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(bytes.data() + prefix);
+    char16_t *out = begin;
+    qsizetype firstBad = 0;
+    for (qsizetype n = 0; n < count; ++n) {
+        const QStringView line = lineAt(n);
+        const char16_t *in = line.utf16();
+        const qsizetype size = line.size();
+        *out++ = u'z';
+        bool breaks = false;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto stored = static_cast<char16_t>(in[i] + (i + 1));
+            breaks |= stored == u'\r' || stored == u'\n';
+            *out++ = stored;
+        }
+        *out++ = u'2';
+        *out++ = u'\r';
+        *out++ = u'\n';
+        if (breaks && firstBad == 0)
+            firstBad = n + 1;
+    }
+    if (unstorable)
+        *unstorable = firstBad;
+    if (bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian))
+        for (qsizetype i = 0; i < units; ++i)
+            begin[i] = static_cast<char16_t>((begin[i] << 8) | (begin[i] >> 8));
+    return bytes;
 }
 
 } // namespace
 
 QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
 {
-    qsizetype units = 0;
-    for (const QString &line : plainLines)
-        units += line.size() + 4; // "z", "2", CR, LF
-    QByteArray bytes(units * 2, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(bytes.data());
-    for (const QString &line : plainLines) {
-        const char16_t *in = reinterpret_cast<const char16_t *>(line.utf16());
-        *out++ = u'z';
-        for (qsizetype i = 0; i < line.size(); ++i)
-            *out++ = static_cast<char16_t>(in[i] + (i + 1));
-        *out++ = u'2';
-        *out++ = u'\r';
-        *out++ = u'\n';
+    return storedUtf16Lines(
+        plainLines.size(), [&](qsizetype n) { return QStringView(plainLines.at(n)); }, bigEndian, 0);
+}
+
+PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel)
+{
+    // A UTF-16 file is split straight from its bytes; one cut off in the middle of a code unit
+    // goes the way of every other text.
+    const qsizetype size = bytes.size();
+    if (size >= 2 && size % 2 == 0) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        const bool hostBigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+        const char *units = bytes.constData() + 2;
+        const qsizetype count = size / 2 - 1;
+        if (b0 == 0xFF && b1 == 0xFE)
+            return {hostBigEndian ? splitAndUnscramble(count, Utf16Units<true>{units}, cancel)
+                                  : splitAndUnscramble(count, Utf16Units<false>{units}, cancel),
+                    TextEncoding::Utf16LE};
+        if (b0 == 0xFE && b1 == 0xFF)
+            return {hostBigEndian ? splitAndUnscramble(count, Utf16Units<false>{units}, cancel)
+                                  : splitAndUnscramble(count, Utf16Units<true>{units}, cancel),
+                    TextEncoding::Utf16BE};
     }
-    if (bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian)) {
-        char16_t *unit = reinterpret_cast<char16_t *>(bytes.data());
-        for (qsizetype i = 0; i < units; ++i)
-            unit[i] = static_cast<char16_t>((unit[i] << 8) | (unit[i] >> 8));
-    }
-    return bytes;
+    TextEncoding encoding = TextEncoding::Utf8;
+    const QString text = decodeText(bytes, &encoding);
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const auto unit = [units](qsizetype i) { return units[i]; };
+    return {splitAndUnscramble(text.size(), unit, cancel), encoding};
 }
 
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel)
 {
-    TextEncoding encoding = TextEncoding::Utf8;
-    const QString text = decodeText(bytes, &encoding);
-    return PasswordListContent{splitAndUnscramble(text, cancel), encoding};
+    PasswordListLines content = DecodePasswordLines(bytes, cancel);
+    return PasswordListContent{content.lines.toStringList(), content.encoding};
 }
 
 std::optional<PasswordListContent> LoadPasswordList(const QString &path)
@@ -116,26 +178,41 @@ TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::opti
     return TextEncoding::Utf16LE;
 }
 
+QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<TextEncoding> readEncoding,
+                              TextEncoding *encoding)
+{
+    const bool utf8 = readEncoding == TextEncoding::Utf8Bom;
+    const bool bigEndian = !utf8 && readEncoding == TextEncoding::Utf16BE;
+    // Room for the mark in front: a list of a million lines is not copied once more to add it.
+    const qsizetype markSize = utf8 ? 0 : 2;
+    qsizetype unstorable = 0;
+    QByteArray bytes = storedUtf16Lines(
+        plainLines.size(), [&](qsizetype n) { return plainLines.view(n); }, utf8 ? false : bigEndian, markSize,
+        &unstorable);
+    // A line break inside a stored line would split it on reading and shift every later number.
+    if (unstorable)
+        throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
+                                            "inneholdt et linjeskift. Passordlisten er ikke lagret.")
+                                 .arg(unstorable));
+    if (utf8) {
+        // The stored lines in the host's order; UTF-8 holds them unless a surrogate stands alone.
+        const QStringView stored(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        if (stored.isValidUtf16()) {
+            *encoding = TextEncoding::Utf8Bom;
+            return QByteArray("\xEF\xBB\xBF") + stored.toUtf8();
+        }
+        return EncodePasswordList(plainLines, TextEncoding::Utf16LE, encoding);
+    }
+    *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    bytes[0] = bigEndian ? '\xFE' : '\xFF';
+    bytes[1] = bigEndian ? '\xFF' : '\xFE';
+    return bytes;
+}
+
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding)
 {
-    // A line break inside a stored line would split it on reading and shift every later number.
-    if (const qsizetype number = firstLineWithBreakWhenStored(plainLines))
-        throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
-                                            "inneholdt et linjeskift. Passordlisten er ikke lagret.")
-                                 .arg(number));
-    if (readEncoding == TextEncoding::Utf8Bom) {
-        QStringList stored;
-        stored.reserve(plainLines.size());
-        for (const QString &line : plainLines)
-            stored.append(ScrambleText(line));
-        *encoding = PasswordListWriteEncoding(stored, readEncoding);
-        return encodeLines(stored, *encoding);
-    }
-    *encoding = readEncoding == TextEncoding::Utf16BE ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
-    const bool bigEndian = *encoding == TextEncoding::Utf16BE;
-    const char16_t mark = bigEndian == (QSysInfo::ByteOrder == QSysInfo::BigEndian) ? u'\xFEFF' : u'\xFFFE';
-    return QByteArray(reinterpret_cast<const char *>(&mark), 2) + EncodeStoredUtf16Lines(plainLines, bigEndian);
+    return EncodePasswordList(CompactLines(plainLines), readEncoding, encoding);
 }
 
 TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines,

@@ -3,6 +3,7 @@
 // CR LF. A file read with a byte-order mark is written back in its encoding while that encoding
 // keeps every stored code unit; new files, files read without a mark, and files whose encoding
 // would lose a unit are written as UTF-16 LE with its mark.
+#include "app/compactlines.h"
 #include "env/textlines.h"
 
 #include <QString>
@@ -31,11 +32,19 @@ TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines
 
 // The bytes of a list file: every line of `plainLines` scrambled, in the encoding a save chooses
 // (see above). Throws KodeskrinError when a stored line would hold a line break.
+QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<TextEncoding> readEncoding,
+                              TextEncoding *encoding);
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding);
 // Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
 // stops a long list early with ListLoadCancelled.
 struct ListLoadCancelled : std::exception {};
+struct PasswordListLines {
+    CompactLines lines;    // plain text
+    TextEncoding encoding; // as read
+};
+PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
+// The same as a list of strings.
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 // `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.
 QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian);

@@ -1,5 +1,8 @@
 #include "app/passwordlistmodel.h"
 
+#include <utility>
+#include <vector>
+
 int PasswordListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
@@ -10,17 +13,23 @@ QVariant PasswordListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
     if (role == Qt::EditRole)
-        return m_lines.at(index.row());
+        return m_lines.line(index.row());
     if (role == Qt::DisplayRole) {
         // Laying out a line of millions of characters would stop the window for minutes; no list
         // box shows more than the start of it anyway.
-        const QString &line = m_lines.at(index.row());
-        return line.size() > DisplayedCharacters ? line.left(DisplayedCharacters) + QChar(0x2026) : line;
+        const QStringView line = m_lines.view(index.row());
+        if (line.size() <= DisplayedCharacters)
+            return line.toString();
+        QString shown;
+        shown.reserve(DisplayedCharacters + 1);
+        shown.append(line.left(DisplayedCharacters));
+        shown.append(QChar(0x2026));
+        return shown;
     }
     return {};
 }
 
-void PasswordListModel::setLines(QStringList lines)
+void PasswordListModel::setLines(CompactLines lines)
 {
     beginResetModel();
     m_lines = std::move(lines);
@@ -41,30 +50,40 @@ void PasswordListModel::setLine(int row, const QString &text)
 {
     if (row < 0 || row >= lineCount())
         return;
-    m_lines[row] = text;
+    m_lines.replace(row, text);
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void PasswordListModel::showLines(QStringList lines)
+void PasswordListModel::showLines(CompactLines lines)
 {
-    if (lines.size() < m_lines.size()) {
+    const qsizetype common = m_lines.size();
+    if (lines.size() < common) {
         setLines(std::move(lines));
         return;
     }
-    // Runs of changed lines are announced together.
-    const qsizetype common = m_lines.size();
-    qsizetype runStart = -1;
-    for (qsizetype row = 0; row <= common; ++row) {
-        const bool differs = row < common && m_lines.at(row) != lines.at(row);
-        if (differs) {
-            m_lines[row] = lines.at(row);
-            if (runStart < 0)
-                runStart = row;
-        } else if (runStart >= 0) {
-            emit dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(row - 1)), {Qt::DisplayRole});
-            runStart = -1;
-        }
+    // Runs of changed lines are announced together. The new list takes the place of the old one
+    // whole: changing many lines one by one would move the buffer behind them each time.
+    std::vector<std::pair<qsizetype, qsizetype>> changedRuns; // first and last row
+    for (qsizetype row = 0; row < common; ++row) {
+        if (m_lines.view(row) == lines.view(row))
+            continue;
+        if (!changedRuns.empty() && changedRuns.back().second == row - 1)
+            changedRuns.back().second = row;
+        else
+            changedRuns.emplace_back(row, row);
     }
-    appendLines(lines.mid(common));
+    const CompactLines added = lines.mid(common);
+    if (!changedRuns.empty()) {
+        lines.truncate(common);
+        m_lines = std::move(lines);
+        for (const auto &[first, last] : changedRuns)
+            emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::DisplayRole});
+    }
+    if (added.isEmpty())
+        return;
+    const int first = lineCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    m_lines.append(added);
+    endInsertRows();
 }

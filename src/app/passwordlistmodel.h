@@ -1,6 +1,10 @@
 #pragma once
 // The password list in memory: one plain-text line per password, line n being password number n.
-// Lines are only appended, changed in place or blanked; none is ever removed or moved.
+// Lines are only appended, changed in place or blanked; none is ever removed or moved. The lines
+// are kept compactly, one buffer for all of them; the view asks only for the rows it shows, and
+// each row's string is made when it is asked for.
+#include "app/compactlines.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 
@@ -15,17 +19,20 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    const QStringList &lines() const { return m_lines; }
+    const CompactLines &compactLines() const { return m_lines; }
+    // Every line as a string of its own: a copy made for the asking, meant for short lists.
+    QStringList lines() const { return m_lines.toStringList(); }
     int lineCount() const { return static_cast<int>(m_lines.size()); }
-    QString line(int row) const { return m_lines.value(row); }
+    QString line(int row) const { return row >= 0 && row < m_lines.size() ? m_lines.line(row) : QString(); }
 
-    void setLines(QStringList lines);
+    void setLines(CompactLines lines);
+    void setLines(const QStringList &lines) { setLines(CompactLines(lines)); }
     // Shows `lines` in place of the present ones as changes: lines that differ are changed and new
     // ones appended, so the selection and the scroll position stay. A shorter list replaces all.
-    void showLines(QStringList lines);
+    void showLines(CompactLines lines);
     void appendLines(const QStringList &lines);
     void setLine(int row, const QString &text);
 
 private:
-    QStringList m_lines;
+    CompactLines m_lines;
 };

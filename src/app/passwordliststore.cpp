@@ -160,15 +160,15 @@ private:
 
 // Applies `changes` to plain lines: where each landed, or -1 when its line did not hold what the
 // window showed.
-QList<int> applyChanges(QStringList &lines, const QList<ListChange> &changes)
+QList<int> applyChanges(CompactLines &lines, const QList<ListChange> &changes)
 {
     QList<int> landedAt;
     for (const ListChange &change : changes) {
         if (change.kind == ListChange::Kind::Append) {
             landedAt.append(static_cast<int>(lines.size()));
-            lines += change.texts;
-        } else if (change.index >= 0 && change.index < lines.size() && lines.at(change.index) == change.expected) {
-            lines[change.index] = change.texts.value(0);
+            lines.append(change.texts);
+        } else if (change.index >= 0 && change.index < lines.size() && lines.holds(change.index, change.expected)) {
+            lines.replace(change.index, change.texts.value(0));
             landedAt.append(change.index);
         } else {
             landedAt.append(-1);
@@ -203,13 +203,13 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    PasswordListContent content = DecodePasswordList(readWholeFile(path), cancel);
+    PasswordListLines content = DecodePasswordLines(readWholeFile(path), cancel);
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
     return snapshot;
 }
 
-std::optional<QStringList> PasswordListStore::adopt(ListSnapshot snapshot)
+std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 {
     if (!snapshot.lines)
         return std::nullopt;
@@ -220,7 +220,7 @@ std::optional<QStringList> PasswordListStore::adopt(ListSnapshot snapshot)
 
 bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
 
-ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const QStringList &shownLines,
+ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
                                      bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
 {
     checkStorable(changes.mid(shown));
@@ -296,7 +296,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             if (!replaced.empty() || !appended.isEmpty())
                 bytes = inPlace.rewritten(replaced, appended);
         } else {
-            PasswordListContent content = DecodePasswordList(current);
+            PasswordListLines content = DecodePasswordLines(current);
             readEncoding = content.encoding;
             result.lines = std::move(content.lines);
             result.landedAt = applyChanges(result.lines, changes);
@@ -319,7 +319,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
 
     result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
     if (result.showAnew && !linesKnown)
-        result.lines = DecodePasswordList(write ? bytes : current).lines;
+        result.lines = DecodePasswordLines(write ? bytes : current).lines;
     if (result.showAnew && !write) {
         // The window is about to show the file as it is: that is the version now known here.
         m_identity = before;

@@ -4,6 +4,7 @@
 // now, apply the change, write, release), so that two copies never undo each other's work and an
 // appended password gets the number that is really free. Reading takes no lock: every write
 // renames a complete file into place, so a reader sees one whole version or the next.
+#include "app/compactlines.h"
 #include "env/errors.h"
 #include "env/textlines.h"
 #include "platform/atomicwrite.h"
@@ -44,13 +45,13 @@ struct ListCommit {
     // Whether `lines` holds the whole list as now written: when the file held lines this window had
     // not seen, or when a change was refused, the window must show the file anew.
     bool showAnew = false;
-    QStringList lines;
+    CompactLines lines;
 };
 
 // The list as read from its file at one moment.
 struct ListSnapshot {
     platform::FileIdentity identity;
-    std::optional<QStringList> lines; // none: no file
+    std::optional<CompactLines> lines; // none: no file
     TextEncoding encoding = TextEncoding::Utf16LE;
 };
 
@@ -71,7 +72,7 @@ public:
     // a long list early (ListLoadCancelled).
     static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr);
     // Takes what read() found as the version this store knows; returns its lines.
-    std::optional<QStringList> adopt(ListSnapshot snapshot);
+    std::optional<CompactLines> adopt(ListSnapshot snapshot);
 
     // True when the file on disk is not the version this store last read or wrote.
     bool changedOnDisk() const;
@@ -85,7 +86,7 @@ public:
     // the file's encoding rules (the save command) instead of touching only the changed lines.
     // Throws ListFileError with the file untouched when the lock cannot be taken or the file
     // cannot be read or written, KodeskrinError when a new line could not be stored.
-    ListCommit commit(const QList<ListChange> &changes, qsizetype shown, const QStringList &shownLines,
+    ListCommit commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
                       bool rewriteWhole, bool mayRecreate = true, const BeforeWrite &beforeWrite = {});
 
 private:

@@ -124,15 +124,15 @@ void SharedPasswordList::watch()
         m_watcher->addPath(file);
 }
 
-void SharedPasswordList::applyLocally(const ListChange &change, QStringList &lines) const
+void SharedPasswordList::applyLocally(const ListChange &change, CompactLines &lines) const
 {
     if (change.kind == ListChange::Kind::Append)
-        lines += change.texts;
-    else if (change.index >= 0 && change.index < lines.size() && lines.at(change.index) == change.expected)
-        lines[change.index] = change.texts.value(0);
+        lines.append(change.texts);
+    else if (change.index >= 0 && change.index < lines.size() && lines.holds(change.index, change.expected))
+        lines.replace(change.index, change.texts.value(0));
 }
 
-void SharedPasswordList::showLines(QStringList lines)
+void SharedPasswordList::showLines(CompactLines lines)
 {
     for (const ListChange &change : std::as_const(m_pending))
         applyLocally(change, lines);
@@ -145,7 +145,7 @@ bool SharedPasswordList::open(const QString &path)
         return false;
     m_store.setPath(path);
     watch();
-    std::optional<QStringList> lines;
+    std::optional<CompactLines> lines;
     try {
         lines = m_store.adopt(readFile(path));
     } catch (const ListLoadCancelled &) {
@@ -159,7 +159,7 @@ bool SharedPasswordList::open(const QString &path)
     setReadFailed(false);
     if (!lines)
         return false;
-    QStringList shown = std::move(*lines);
+    CompactLines shown = std::move(*lines);
     for (const ListChange &change : std::as_const(m_pending))
         applyLocally(change, shown);
     m_model->setLines(std::move(shown));
@@ -233,7 +233,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     };
     ListCommit result;
     try {
-        result = m_store.commit(changes, shown, m_model->lines(), rewriteWhole, !m_readFailed, recordDeletions);
+        result = m_store.commit(changes, shown, m_model->compactLines(), rewriteWhole, !m_readFailed, recordDeletions);
     } catch (const ListFileError &error) {
         keepRecorded();
         if (!added)
@@ -244,7 +244,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
         if (added->kind == ListChange::Kind::Append)
             m_model->appendLines(added->texts);
         else if (added->index >= 0 && added->index < m_model->lineCount() &&
-                 m_model->line(added->index) == added->expected)
+                 m_model->compactLines().holds(added->index, added->expected))
             m_model->setLine(added->index, added->texts.value(0));
         throw KodeskrinError(keptInWindowText(error.text()));
     } catch (const KodeskrinError &) {
@@ -276,7 +276,7 @@ bool SharedPasswordList::refresh()
     if (m_loading || m_store.path().isEmpty() || !m_store.changedOnDisk())
         return false;
     // A list that has gone is shown as it was; the next change writes it anew.
-    std::optional<QStringList> lines;
+    std::optional<CompactLines> lines;
     try {
         lines = m_store.adopt(readFile(m_store.path()));
     } catch (const ListLoadCancelled &) {

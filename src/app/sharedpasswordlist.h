@@ -71,8 +71,8 @@ private:
     // Commits the waiting changes and `added` (when given); the number shown for each landed change.
     QList<int> commit(const std::optional<ListChange> &added, bool rewriteWhole);
     void logLanded(const QList<ListChange> &changes, const QList<int> &landedAt, qsizetype from);
-    void showLines(QStringList lines);
-    void applyLocally(const ListChange &change, QStringList &lines) const;
+    void showLines(CompactLines lines);
+    void applyLocally(const ListChange &change, CompactLines &lines) const;
     void watch();
     // Reads the list file, beside the window when it is long.
     ListSnapshot readFile(const QString &path);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds every benchmark in Release and runs them, printing figures only: the list's load and save
+# times, the test page's paint times, the FTP transfer times and the start-up to the main window
+# beside a minimal Qt window. Installs what they need when missing. Never part of the test run.
+#
+#     bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-packages.sh cmake g++ ninja-build qt6-base-dev libcurl4-openssl-dev python3-pyftpdlib \
+    python3-openssl xvfb libxcb1-dev libxcb-damage0-dev fonts-liberation2 fonts-dejavu-core fontconfig
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release --target bench
