@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/icons.h"
+
 #include "env/errors.h"
 #include "env/messages.h"
 
@@ -13,6 +15,7 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // The heavy face of the text buttons, where it is not installed: the face the font
     // configuration would end up with anyway, named, so that no search of every font finds it.
     QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
+    setStyle(new LazyStandardIconStyle);
 }
 
 bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)

@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -23,11 +25,12 @@ QIcon drawnPixmapIcon(const std::function<void(QPainter &)> &draw)
     return QIcon(pixmap);
 }
 
-// Draws its picture the first time it is shown: a window is put on the screen before any of its
-// pictures is painted, so drawing them at once would only keep it from coming up.
-class DrawnIconEngine : public QIconEngine {
+// Makes its icon the first time it is shown or asked about: a window is put on the screen before
+// any of its pictures is painted, so making them at once would only keep it from coming up.
+class LazyIconEngine : public QIconEngine {
 public:
-    explicit DrawnIconEngine(std::function<void(QPainter &)> draw) : m_draw(std::move(draw)) {}
+    // `size`: the one size of the icon, when known, so that its size is answered without making it.
+    LazyIconEngine(std::function<QIcon()> make, std::optional<QSize> size) : m_make(std::move(make)), m_size(size) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -41,27 +44,40 @@ public:
     {
         return icon().pixmap(size, scale, mode, state);
     }
-    // As a picture of one size answers, without drawing it: its own size, or less to fit.
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return drawnSize.boundedTo(size) == drawnSize ? drawnSize : drawnSize.scaled(size, Qt::KeepAspectRatio);
+        if (!m_size)
+            return icon().actualSize(size, mode, state);
+        // As a picture of one size answers: its own size, or less to fit.
+        return m_size->boundedTo(size) == *m_size ? *m_size : m_size->scaled(size, Qt::KeepAspectRatio);
     }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {drawnSize}; }
-    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw); }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_size ? QList<QSize>{*m_size} : icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return !m_size && icon().isNull(); }
+    QIconEngine *clone() const override { return new LazyIconEngine(m_make, m_size); }
 
 private:
     const QIcon &icon()
     {
-        if (m_icon.isNull())
-            m_icon = drawnPixmapIcon(m_draw);
+        if (!m_made) {
+            m_icon = m_make();
+            m_made = true;
+        }
         return m_icon;
     }
 
-    std::function<void(QPainter &)> m_draw;
+    std::function<QIcon()> m_make;
+    std::optional<QSize> m_size;
     QIcon m_icon;
+    bool m_made = false;
 };
 
-QIcon drawIcon(std::function<void(QPainter &)> draw) { return QIcon(new DrawnIconEngine(std::move(draw))); }
+QIcon drawIcon(std::function<void(QPainter &)> draw)
+{
+    return QIcon(new LazyIconEngine([draw = std::move(draw)] { return drawnPixmapIcon(draw); }, drawnSize));
+}
 
 } // namespace
 
@@ -123,4 +139,22 @@ QPushButton *makeDialogButton(QWidget *parent, const QRect &place, const QString
     button->setText(caption);
     button->setIcon(parent->style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap)));
     return button;
+}
+
+QIcon LazyStandardIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                                          const QWidget *widget) const
+{
+    // An option lives only for this call.
+    if (option)
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    const QPointer<LazyStandardIconStyle> style(const_cast<LazyStandardIconStyle *>(this));
+    const QPointer<QWidget> owner(const_cast<QWidget *>(widget));
+    const bool owned = widget != nullptr;
+    return QIcon(new LazyIconEngine(
+        [style, owner, owned, standardIcon] {
+            if (!style || (owned && !owner))
+                return QIcon();
+            return style->baseStyle()->standardIcon(standardIcon, nullptr, owner.data());
+        },
+        std::nullopt));
 }
