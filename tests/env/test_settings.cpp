@@ -77,6 +77,8 @@ private slots:
     void settingsFileThatCannotBeReadIsNeverWrittenOver();
     void closeSettings_data();
     void closeSettings();
+    void heldWritesReachTheDiskOnce_data();
+    void heldWritesReachTheDiskOnce();
 };
 
 void TestSettings::firstStart()
@@ -535,6 +537,56 @@ void TestSettings::closeSettings()
              saved ? QStringLiteral("ja") : QString());
     if (readOnly)
         QCOMPARE(WarningCount, verbose ? 1 : 0);
+}
+
+void TestSettings::heldWritesReachTheDiskOnce_data()
+{
+    QTest::addColumn<bool>("closed"); // the run ends before the writes are released
+    QTest::newRow("released") << false;
+    QTest::newRow("closed first") << true;
+}
+
+void TestSettings::heldWritesReachTheDiskOnce()
+{
+    QFETCH(bool, closed);
+    TestEnvironment env;
+    HoldSettingsWrites();
+    OpenSettings();
+    const QString data = tavlundpath(QStringLiteral("data"));
+    const QString file = SettingsFileName();
+    const QString userFile = UserSettingsFile();
+
+    // A placement stored while the writes are held is what the next placement operation reads,
+    // though neither file is on disk yet.
+    SwitchToUserSettings();
+    SelectSection(QStringLiteral("VINDU-Test"));
+    WriteSettingInteger(QStringLiteral("Left"), 40);
+    SelectStandardSection();
+    SwitchBackToMainSettings();
+    SwitchToUserSettings();
+    SelectSection(QStringLiteral("VINDU-Test"));
+    QCOMPARE(ReadSettingInteger(QStringLiteral("Left")), 40);
+    SelectStandardSection();
+    SwitchBackToMainSettings();
+    QCOMPARE(SettingsDocument()->fileName(), file);
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!QFileInfo::exists(userFile));
+
+    if (closed) {
+        CloseSettings();
+    } else {
+        QVERIFY(ReleaseSettingsWrites());
+        QVERIFY(!SettingsWritesHeld());
+    }
+    QCOMPARE(onDisk(file, QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), data);
+    QCOMPARE(onDisk(file, QStringLiteral("INI_SELF"), QStringLiteral("MODIFIED_USER")), QStringLiteral("TESTBRUKER"));
+    QCOMPARE(onDisk(userFile, QStringLiteral("VINDU-Test"), QStringLiteral("Left")), QStringLiteral("40"));
+    if (!closed) {
+        // From here on a flush writes at once again.
+        WriteSettingString(QStringLiteral("Etter"), QStringLiteral("ja"));
+        QVERIFY(FlushSettings());
+        QCOMPARE(onDisk(file, QStringLiteral("STANDARD"), QStringLiteral("Etter")), QStringLiteral("ja"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
