@@ -10,6 +10,7 @@
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/sharedpasswordlist.h"
+#include "benchpasswords.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/startup.h"
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -38,23 +38,6 @@ double bestOf(int runs, const std::function<void()> &work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-QStringList makePasswords(int count)
-{
-    const QString alphabet =
-        QStringLiteral("abcdefghijklmnopqrstuvwxyzæøåABCDEFGHIJKLMNOPQRSTUVWXYZÆØÅ0123456789!#%&/()=?+-_.:,;");
-    QRandomGenerator random(4711);
-    QStringList lines;
-    lines.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QString line;
-        const int length = 8 + static_cast<int>(random.bounded(9));
-        for (int j = 0; j < length; ++j)
-            line += alphabet.at(random.bounded(alphabet.size()));
-        lines << line;
-    }
-    return lines;
 }
 
 } // namespace

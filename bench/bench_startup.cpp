@@ -13,12 +13,12 @@
 //
 // Prints medians and ratios only.
 #include "app/passwordlistfile.h"
+#include "benchpasswords.h"
 #include "env/textlines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -402,23 +402,6 @@ template <typename Field> double medianOf(const Scenario &scenario, Field field)
     for (const Start &start : scenario.starts)
         values.push_back(field(start));
     return median(values);
-}
-
-QStringList makePasswords(int count)
-{
-    const QString alphabet =
-        QStringLiteral("abcdefghijklmnopqrstuvwxyzæøåABCDEFGHIJKLMNOPQRSTUVWXYZÆØÅ0123456789!#%&/");
-    QRandomGenerator random(4711);
-    QStringList lines;
-    lines.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QString line;
-        const int length = 8 + static_cast<int>(random.bounded(9));
-        for (int j = 0; j < length; ++j)
-            line += alphabet.at(random.bounded(alphabet.size()));
-        lines << line;
-    }
-    return lines;
 }
 
 // Reading, decoding and splitting the file, the least any reader of it does; median of five.
