@@ -88,40 +88,23 @@ TMainForm::~TMainForm() = default;
 
 PasswordListModel *TMainForm::passwords() const { return m_passwords; }
 
-THjelpForm *TMainForm::hjelpForm()
+namespace {
+
+// The dialog in `form`, made the first time it is asked for.
+template <typename Form> Form *madeOnce(Form *&form, TMainForm *owner)
 {
-    if (!m_hjelpForm)
-        m_hjelpForm = new THjelpForm(this);
-    return m_hjelpForm;
+    if (!form)
+        form = new Form(owner);
+    return form;
 }
 
-TNyttPassordForm *TMainForm::nyttPassordForm()
-{
-    if (!m_nyttPassordForm)
-        m_nyttPassordForm = new TNyttPassordForm(this);
-    return m_nyttPassordForm;
-}
+} // namespace
 
-TSlettPassordForm *TMainForm::slettPassordForm()
-{
-    if (!m_slettPassordForm)
-        m_slettPassordForm = new TSlettPassordForm(this);
-    return m_slettPassordForm;
-}
-
-TReserverForm *TMainForm::reserverForm()
-{
-    if (!m_reserverForm)
-        m_reserverForm = new TReserverForm(this);
-    return m_reserverForm;
-}
-
-TFonoForm *TMainForm::fonoForm()
-{
-    if (!m_fonoForm)
-        m_fonoForm = new TFonoForm(this);
-    return m_fonoForm;
-}
+THjelpForm *TMainForm::hjelpForm() { return madeOnce(m_hjelpForm, this); }
+TNyttPassordForm *TMainForm::nyttPassordForm() { return madeOnce(m_nyttPassordForm, this); }
+TSlettPassordForm *TMainForm::slettPassordForm() { return madeOnce(m_slettPassordForm, this); }
+TReserverForm *TMainForm::reserverForm() { return madeOnce(m_reserverForm, this); }
+TFonoForm *TMainForm::fonoForm() { return madeOnce(m_fonoForm, this); }
 
 void TMainForm::buildControls()
 {
