@@ -36,7 +36,7 @@ void PasswordListModel::setLines(CompactLines lines)
     endResetModel();
 }
 
-void PasswordListModel::appendLines(const QStringList &lines)
+template <typename Lines> void PasswordListModel::insertAtEnd(const Lines &lines)
 {
     if (lines.isEmpty())
         return;
@@ -45,6 +45,8 @@ void PasswordListModel::appendLines(const QStringList &lines)
     m_lines.append(lines);
     endInsertRows();
 }
+
+void PasswordListModel::appendLines(const QStringList &lines) { insertAtEnd(lines); }
 
 void PasswordListModel::setLine(int row, const QString &text)
 {
@@ -80,10 +82,5 @@ void PasswordListModel::showLines(CompactLines lines)
         for (const auto &[first, last] : changedRuns)
             emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::DisplayRole});
     }
-    if (added.isEmpty())
-        return;
-    const int first = lineCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
-    m_lines.append(added);
-    endInsertRows();
+    insertAtEnd(added);
 }

@@ -34,5 +34,8 @@ public:
     void setLine(int row, const QString &text);
 
 private:
+    // Appends `lines` (a QStringList or CompactLines) as new rows.
+    template <typename Lines> void insertAtEnd(const Lines &lines);
+
     CompactLines m_lines;
 };
