@@ -6,9 +6,29 @@
 #include "env/messages.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+void installTranslation(QCoreApplication &app, const QString &name, const QString &folder)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(name, folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
 
 KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Qt's own texts (edit-box menus, dialog buttons, the print dialogs) in Norwegian like the rest
+    // of the program: its own Bokmål catalogue, searched first, and Qt's Nynorsk one for the rest.
+    installTranslation(*this, QStringLiteral("qtbase_nn"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    installTranslation(*this, QStringLiteral("kodeskrin_qt_nb"), QStringLiteral(":/translations"));
     // The windows were laid out for a narrow dialog face; its metric twin keeps their texts inside
     // their places better than the wide default face would.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
@@ -16,6 +36,18 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // configuration would end up with anyway, named, so that no search of every font finds it.
     QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
     setStyle(new LazyStandardIconStyle);
+    // The first text a widget lays out makes Qt list every installed font through fontconfig, a
+    // good part of the time to the first window. Listed on a thread of its own from here, the
+    // fonts are read while the main thread brings the environment up and makes the window, much
+    // of which is spent waiting on the display server and the session bus. The font database
+    // guards itself with a lock, so a widget that needs it sooner waits for the list.
+    m_fontListReader = std::thread([] { QFontDatabase::families(); });
+}
+
+KodeskrinApplication::~KodeskrinApplication()
+{
+    if (m_fontListReader.joinable())
+        m_fontListReader.join();
 }
 
 bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)

@@ -2,13 +2,18 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <thread>
 
 // The application object. An error that a handler does not catch itself ends here: its text is
 // shown in a message box captioned with the application's title, and the program goes on.
 class KodeskrinApplication : public QApplication {
 public:
     KodeskrinApplication(int &argc, char **argv);
+    ~KodeskrinApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    std::thread m_fontListReader;
 };
 
 // Shows the text of an uncaught error the way the application does.

@@ -1,12 +1,41 @@
 #include "app/application.h"
 #include "app/program.h"
+#include "env/commandline.h"
 #include "env/guimessages.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE *stream, const QString &text) { std::fputs(text.toUtf8().constData(), stream); }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // The usage and the version are answered before any window system is asked for, so that they
+    // work without a display.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    switch (RequestOf(given)) {
+    case CommandLineRequest::ShowUsage:
+        print(stdout, UsageText(program));
+        return 0;
+    case CommandLineRequest::ShowVersion:
+        print(stdout, VersionText());
+        return 0;
+    case CommandLineRequest::Run:
+        break;
+    }
+
     KodeskrinApplication app(argc, argv);
     InstallMessageBoxes();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    for (const QString &unknown : UnknownSwitches(arguments))
+        print(stderr, UnknownSwitchText(program, unknown));
     return RunKodeskrin(arguments);
 }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "env/messages.h"
+
 #ifdef Q_OS_WIN
 #include "platform/shellexecute.h"
 #endif
@@ -29,13 +31,14 @@ void openOnDesktop(const QString &file, const QString &parameters, const QString
 
 #else
 
-QUrl urlFor(const QString &target)
+// What the desktop is asked to open: "http://...", "mailto:..." as they are, anything else as a
+// path on this machine.
+QString targetFor(const QString &target)
 {
     const QUrl url(target);
-    // "http://...", "mailto:..." are opened as they are; anything else is a path on this machine.
     if (url.isValid() && url.scheme().size() > 1 && !QFileInfo::exists(target))
-        return url;
-    return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+        return target;
+    return QFileInfo(target).absoluteFilePath();
 }
 
 // The programs the Windows side names, with what stands in for them here: the text editor for
@@ -46,11 +49,47 @@ bool isStandInProgram(const QString &file)
     return name == QLatin1String("notepad.exe") || name == QLatin1String("explorer.exe");
 }
 
+void reportNotOpened(const QString &target, int exitCode)
+{
+    // xdg-open's exit code 2 is a file that is not there; the others mean that no program took it.
+    const QString text = exitCode == 2 ? QStringLiteral("«%1» finnes ikke, så den kan ikke åpnes.").arg(target)
+                                       : QStringLiteral("Ingen program på denne maskinen kunne åpne «%1».").arg(target);
+    ShowMessageBox(QCoreApplication::applicationName(), text);
+}
+
+// The desktop's default handler through xdg-open, which says by its exit code whether a program
+// took the file. It is not waited for: xdg-open may run the program it starts in the foreground,
+// so it may outlive the call, and also the program, which leaves it running.
+void openWithDefaultHandler(const QString &target)
+{
+    auto *process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({target});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, target](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             reportNotOpened(target, exitCode);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, target](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        // No xdg-open: whatever else Qt knows of this desktop.
+        const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+        if (!QDesktopServices::openUrl(url))
+            reportNotOpened(target, -1);
+    });
+    process->start();
+}
+
 void openOnDesktop(const QString &file, const QString &parameters, const QString &folder)
 {
     if (isStandInProgram(file)) {
         if (!parameters.isEmpty())
-            QDesktopServices::openUrl(urlFor(parameters));
+            openWithDefaultHandler(targetFor(parameters));
         return;
     }
     const QFileInfo info(file);
@@ -58,7 +97,7 @@ void openOnDesktop(const QString &file, const QString &parameters, const QString
         QProcess::startDetached(info.absoluteFilePath(), QProcess::splitCommand(parameters), folder);
         return;
     }
-    QDesktopServices::openUrl(urlFor(file));
+    openWithDefaultHandler(targetFor(file));
 }
 #endif
 

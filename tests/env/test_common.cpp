@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -49,6 +50,8 @@ private slots:
     void environmentValue_data();
     void environmentValue();
     void openWithShellCutsTextsUnderBusyCursor();
+    void desktopSaysWhatNoProgramOpened_data();
+    void desktopSaysWhatNoProgramOpened();
 };
 
 void TestCommon::replaceExtension_data()
@@ -163,6 +166,73 @@ void TestCommon::openWithShellCutsTextsUnderBusyCursor()
     QCOMPARE(env.shellOpens.first().folder, QStringLiteral("/mappe"));
     QCOMPARE(shapeDuringCall, Qt::WaitCursor);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestCommon::desktopSaysWhatNoProgramOpened_data()
+{
+    QTest::addColumn<QString>("file");       // "@" stands for the test's folder
+    QTest::addColumn<QString>("parameters"); // the same
+    QTest::addColumn<QString>("target");     // what the desktop is asked to open
+    QTest::addColumn<int>("exitCode");       // the desktop's answer
+    QTest::addColumn<QString>("message");    // the box that follows, if any
+    const QString none = QStringLiteral("Ingen program på denne maskinen kunne åpne «%1».");
+    QTest::newRow("log file opened") << "@kodeskrin_2.log"
+                                     << ""
+                                     << "@kodeskrin_2.log" << 0 << "";
+    QTest::newRow("no program for the log file") << "@kodeskrin_2.log"
+                                                 << ""
+                                                 << "@kodeskrin_2.log" << 3 << none.arg("@kodeskrin_2.log");
+    QTest::newRow("text editor, none found") << "notepad.exe"
+                                             << "@kodeskrin_2.log"
+                                             << "@kodeskrin_2.log" << 3 << none.arg("@kodeskrin_2.log");
+    QTest::newRow("folder, opening failed") << "@"
+                                            << ""
+                                            << "@" << 4 << none.arg("@");
+    QTest::newRow("web address, no browser")
+        << "https://kodeskrin.invalid/"
+        << ""
+        << "https://kodeskrin.invalid/" << 3 << none.arg("https://kodeskrin.invalid/");
+    QTest::newRow("file not there") << "@kvarta.exe"
+                                    << ""
+                                    << "@kvarta.exe" << 2 << "«@kvarta.exe» finnes ikke, så den kan ikke åpnes.";
+}
+
+// The desktop's default handler is asked through xdg-open; a stand-in on PATH records what it was
+// asked and answers with the exit code of the row.
+void TestCommon::desktopSaysWhatNoProgramOpened()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, parameters);
+    QFETCH(QString, target);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    TestEnvironment env;
+    SetShellOpenHandler(nullptr);
+    const QString folder = env.workFolder() + QStringLiteral("desktop/");
+    const QString record = folder + QStringLiteral("asked");
+    writeBytes(folder + QStringLiteral("xdg-open"),
+               QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\nexit %2\n")
+                   .arg(record)
+                   .arg(exitCode)
+                   .toUtf8());
+    QFile::setPermissions(folder + QStringLiteral("xdg-open"), QFile::ReadOwner | QFile::ExeOwner);
+    const EnvironmentVariable path("PATH", (folder + QStringLiteral(":") + qEnvironmentVariable("PATH")).toUtf8(),
+                                   true);
+    writeBytes(env.workFolder() + QStringLiteral("kodeskrin_2.log"), "logg\n");
+    const auto place = [&](QString text) { return text.replace(QLatin1Char('@'), env.workFolder()); };
+
+    OpenWithShell(place(file), place(parameters), QString());
+
+    QTRY_VERIFY(QFile::exists(record));
+    QCOMPARE(readBytes(record), place(target).toUtf8() + "\n");
+    if (message.isEmpty()) {
+        QTest::qWait(300); // the answer of the desktop has come in
+        QCOMPARE(env.boxes.size(), 0);
+    } else {
+        QTRY_COMPARE(env.boxes.size(), 1);
+        QCOMPARE(env.boxes.first().text, place(message));
+        QCOMPARE(env.boxes.first().caption, QCoreApplication::applicationName());
+    }
 }
 
 QTEST_MAIN(TestCommon)
