@@ -79,8 +79,13 @@ QString ProgramFolder()
 void BuildFolderTree()
 {
     const QString bin = ProgramFolder();
-    // The documentation lies beside the program's folder; it is recorded, not made.
-    StoreFolder(QStringLiteral("doc"), QDir::cleanPath(bin + QStringLiteral("../doc")));
+    // The documentation lies beside the program's folder, or, for a program installed in a
+    // system's "bin" folder, where that system keeps the documents of its programs; it is
+    // recorded, not made.
+    QString doc = QDir::cleanPath(bin + QStringLiteral(KODESKRIN_DOC_FROM_BIN));
+    if (!QFileInfo(doc).isDir())
+        doc = QDir::cleanPath(bin + QStringLiteral("../doc"));
+    StoreFolder(QStringLiteral("doc"), doc);
 
     const QString base = AppDataBase();
     if (!QFileInfo(base).isDir())

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <cerrno>
 
@@ -183,17 +184,29 @@ void TestStartup::firstStartWritesSettingsFile()
 void TestStartup::firstStartBuildsFolderTree_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no switches") << QStringList();
-    QTest::newRow("--debug") << QStringList{"--debug"};
+    QTest::addColumn<bool>("installed"); // the program's documents where an installed one has them
+    QTest::newRow("no switches") << QStringList() << false;
+    QTest::newRow("--debug") << QStringList{"--debug"} << false;
+    QTest::newRow("installed") << QStringList() << true;
 }
 
 void TestStartup::firstStartBuildsFolderTree()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, installed);
     StartupEnvironment env;
     const QString base = env.appDataBase();
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    const QString doc = QDir::cleanPath(bin + QStringLiteral("../doc")) + QLatin1Char('/');
+    // Installed, the program lies in the system's "bin" folder and its documents under "share".
+    const QString systemDoc = QDir::cleanPath(bin + QStringLiteral("../share/doc/kodeskrin"));
+    QVERIFY(!QFileInfo::exists(systemDoc));
+    if (installed)
+        QVERIFY(QDir().mkpath(systemDoc));
+    const auto removeSystemDoc = qScopeGuard([&] {
+        if (installed)
+            QDir(QDir::cleanPath(bin + QStringLiteral("../share"))).removeRecursively();
+    });
+    const QString doc = (installed ? systemDoc : QDir::cleanPath(bin + QStringLiteral("../doc"))) + QLatin1Char('/');
     const bool docExisted = QFileInfo::exists(doc);
 
     StartEnvironment(arguments);
