@@ -2,10 +2,16 @@
 
 #include "app/application.h"
 #include "app/phonetic.h"
+#include "app/phoneticspeech.h"
+#include "env/messages.h"
 #include "env/onscreen.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -15,6 +21,11 @@ namespace {
 const QPoint designedPlace(237, 43);
 const QSize outerSize(345, 651);
 constexpr int lineHeight = 20;
+// The list's first two lines are the password and an empty line; the spelling follows.
+constexpr int firstSpokenLine = 2;
+
+const QString readCaption = QStringLiteral("Les opp");
+const QString stopCaption = QStringLiteral("Stopp");
 
 // Gives every line of the list the same fixed height, whatever the font's own line spacing.
 class FixedLineHeightDelegate : public QStyledItemDelegate {
@@ -44,9 +55,28 @@ TFonoForm::TFonoForm(QWidget *parent)
     FonoListe->setUniformItemSizes(true);
     FonoListe->setItemDelegate(new FixedLineHeightDelegate(FonoListe));
 
+    LesOppButton = new QPushButton(readCaption, this);
+    LesOppButton->setObjectName(QStringLiteral("LesOppButton"));
+    LesOppButton->setToolTip(QStringLiteral("Les stavingen opp (Ctrl+L)"));
+    // Enter in the list must not start reading aloud.
+    LesOppButton->setAutoDefault(false);
+
+    m_reader = new PhoneticReader(this);
+    connect(m_reader, &PhoneticReader::finished, this, [this] { showReading(false); });
+    connect(LesOppButton, &QPushButton::clicked, this, [this] { RunHandler([this] { LesOppClick(); }); });
+    auto *readKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(readKey, &QShortcut::activated, this, [this] { RunHandler([this] { LesOppClick(); }); });
+
+    // The list fills the window above a row with the button.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FonoListe);
+    layout->setSpacing(0);
+    layout->addWidget(FonoListe, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addWidget(LesOppButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
 
     // Until the window system reports the frame, the outer size is the best guess for the inside.
     resize(outerSize);
@@ -61,6 +91,26 @@ void TFonoForm::FormShow()
     FonoListe->addItems(PhoneticLines(FonoTekst));
 }
 
+void TFonoForm::LesOppClick()
+{
+    if (m_reader->isSpeaking()) {
+        m_reader->stop();
+        return;
+    }
+    QStringList lines;
+    for (int row = firstSpokenLine; row < FonoListe->count(); ++row)
+        lines << FonoListe->item(row)->text();
+    if (lines.isEmpty())
+        return;
+    if (const QString error = m_reader->start(lines); !error.isEmpty()) {
+        ShowMessageBox(QCoreApplication::applicationName(), error);
+        return;
+    }
+    showReading(true);
+}
+
+void TFonoForm::showReading(bool reading) { LesOppButton->setText(reading ? stopCaption : readCaption); }
+
 void TFonoForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -72,7 +122,15 @@ void TFonoForm::showEvent(QShowEvent *event)
     KeepOnScreen(this);
 }
 
-// The window has no buttons, so Esc closes nothing; the title bar's close box does.
+// Closed or hidden by the program, the window says no more; minimized, it reads on.
+void TFonoForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        m_reader->stop();
+}
+
+// Esc closes nothing; the title bar's close box does.
 void TFonoForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)

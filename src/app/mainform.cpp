@@ -6,8 +6,10 @@
 #include "app/icons.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
+#include "app/passwordclipboard.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
+#include "app/passwordlog.h"
 #include "app/reserverform.h"
 #include "app/sharedpasswordlist.h"
 #include "app/slettpassordform.h"
@@ -161,6 +163,22 @@ void TMainForm::buildControls()
     m_listNotice->hide();
     connect(m_list, &SharedPasswordList::stateChanged, this, [this] { showListState(); });
 
+    // Says for a few seconds under the list that a password was copied, and for how long. The
+    // strip is free in the window's fixed layout, so the window keeps its size.
+    m_copyNotice = new QLabel(client);
+    m_copyNotice->setObjectName(QStringLiteral("CopyNotice"));
+    m_copyNotice->setGeometry(4, 338, 258 - 8, 366 - 338);
+    m_copyNotice->setAlignment(Qt::AlignCenter);
+    m_copyNotice->setWordWrap(true);
+    m_copyNotice->hide();
+    m_copyNoticeTimer = new QTimer(this);
+    m_copyNoticeTimer->setSingleShot(true);
+    connect(m_copyNoticeTimer, &QTimer::timeout, m_copyNotice, &QLabel::hide);
+    m_clipboard = new PasswordClipboard(this);
+    connect(m_clipboard, &PasswordClipboard::cleared, m_copyNotice, &QLabel::hide);
+    // Ctrl+C in the list is the copy command, never the list's own copy of the line in the clear.
+    PassordListe->installEventFilter(this);
+
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { RunHandler([this] { openfile(); }); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton5Click(); }); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton6Click(); }); });
@@ -187,10 +205,15 @@ void TMainForm::buildMenus()
     PopupMenu1 = new QMenu(this);
     Vis1 = PopupMenu1->addAction(QStringLiteral("Endre passord"));
     Visfonetisk1 = PopupMenu1->addAction(QStringLiteral("Vis fonetisk"));
+    Kopierpassord1 = PopupMenu1->addAction(QStringLiteral("Kopier passord"));
+    Kopierpassord1->setShortcut(QKeySequence::Copy);
+    Kopierpassord1->setShortcutContext(Qt::WidgetShortcut);
+    PassordListe->addAction(Kopierpassord1);
     PopupMenu1->addSeparator();
     Slettpassord2 = PopupMenu1->addAction(QStringLiteral("Slett passord"));
     bind(Vis1, &TMainForm::Vis1Click);
     bind(Visfonetisk1, &TMainForm::Visfonetisk1Click);
+    bind(Kopierpassord1, &TMainForm::Kopierpassord1Click);
     bind(Slettpassord2, &TMainForm::SpeedButton2Click);
 
     QMenu *fil = menuBar()->addMenu(QStringLiteral("&Fil"));
@@ -249,7 +272,7 @@ void TMainForm::showListState()
     m_listNotice->setVisible(reading || m_list->readFailed());
     centralWidget()->setEnabled(!reading);
     for (QAction *action : {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1,
-                            Vis1, Visfonetisk1, Slettpassord2})
+                            Vis1, Visfonetisk1, Kopierpassord1, Slettpassord2})
         action->setEnabled(!reading);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;
@@ -344,6 +367,33 @@ void TMainForm::Visfonetisk1Click()
     fonoForm()->exec();
 }
 
+void TMainForm::Kopierpassord1Click()
+{
+    const int index = selectedIndex();
+    if (index < 0)
+        return;
+    const QString password = m_passwords->line(index);
+    // A deleted password leaves an empty line: there is nothing to copy.
+    if (password.isEmpty())
+        return;
+    const int seconds = PasswordCopySeconds();
+    m_clipboard->copy(password, seconds);
+    const QString number = QString::number(index + 1);
+    WriteLogLine(PasswordCopyLogText(index + 1));
+    if (seconds > 0)
+        showCopyNotice(QStringLiteral("Passord nr. %1 er kopiert; utklippstavlen tømmes om %2 s.")
+                           .arg(number, QString::number(seconds)));
+    else
+        showCopyNotice(QStringLiteral("Passord nr. %1 er kopiert.").arg(number));
+}
+
+void TMainForm::showCopyNotice(const QString &text)
+{
+    m_copyNotice->setText(text);
+    m_copyNotice->show();
+    m_copyNoticeTimer->start(std::chrono::seconds(5));
+}
+
 void TMainForm::SpeedButton2Click()
 {
     if (selectedIndex() >= 0)
@@ -408,11 +458,20 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // A password copied from the list leaves with the program.
+    m_clipboard->clearIfStillOurs();
     emit closed();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == PassordListe && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        // Reached only when the shortcut did not take the key first.
+        if (Kopierpassord1 && Kopierpassord1->isEnabled())
+            Kopierpassord1->trigger();
+        return true;
+    }
     if (watched == NrEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <optional>
 
+class PasswordClipboard;
 class PasswordListModel;
 class SharedPasswordList;
 class QAction;
@@ -13,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QTimer;
 class QToolButton;
 class TFonoForm;
 class THjelpForm;
@@ -41,6 +43,7 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QAction *Vis1 = nullptr;
     QAction *Visfonetisk1 = nullptr;
+    QAction *Kopierpassord1 = nullptr; // Ctrl+C in the list too
     QAction *Slettpassord2 = nullptr;
     QAction *pne1 = nullptr;
     QAction *Lagre1 = nullptr;
@@ -62,6 +65,8 @@ public:
     PasswordListModel *passwords() const;
     // The list with its file: every change goes through here.
     SharedPasswordList *passwordList() const { return m_list; }
+    // What the copy command put on the clipboard, and its clearing.
+    PasswordClipboard *passwordClipboard() const { return m_clipboard; }
     // Index of the selected line, or -1.
     int selectedIndex() const;
     // Selects line `index` (-1 or out of range: no selection) without touching the number box.
@@ -78,6 +83,7 @@ public:
     void Nyttpassord1Click();
     void Vis1Click();
     void Visfonetisk1Click();
+    void Kopierpassord1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton5Click();
@@ -103,6 +109,8 @@ private:
     void showListState();
     // Refuses, with a message, a line too long for the window that would show it.
     bool fitsWindow(int index, qsizetype limit, const QString &what);
+    // Shows `text` for a few seconds in the strip under the list.
+    void showCopyNotice(const QString &text);
 
     THjelpForm *m_hjelpForm = nullptr;
     TNyttPassordForm *m_nyttPassordForm = nullptr;
@@ -114,5 +122,8 @@ private:
     bool m_shown = false;
     bool m_closeWhenRead = false;
     QLabel *m_listNotice = nullptr;
+    PasswordClipboard *m_clipboard = nullptr;
+    QLabel *m_copyNotice = nullptr;
+    QTimer *m_copyNoticeTimer = nullptr;
     bool m_programSelects = false;
 };

@@ -18,6 +18,11 @@ QString PasswordChangeLogText(int modus, int number)
     return QStringLiteral("Passord [%1]endret av %2").arg(QString::number(number), PasswordLogUser());
 }
 
+QString PasswordCopyLogText(int number)
+{
+    return QStringLiteral("Passord [%1] kopiert av %2").arg(QString::number(number), PasswordLogUser());
+}
+
 QString PasswordDeletionLogLine(int number)
 {
     return LogTimeStamp(CurrentLogTime()) +

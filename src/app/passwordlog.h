@@ -8,6 +8,8 @@ QString PasswordLogUser();
 // "Nytt passord [N]: opprettet av user@domain" for a new password (modus 0), otherwise
 // "Passord [N]endret av user@domain".
 QString PasswordChangeLogText(int modus, int number);
+// "Passord [N] kopiert av user@domain" when a password is copied to the clipboard.
+QString PasswordCopyLogText(int number);
 // The deletion line: time stamp + " PASSORD [N]: SLETTET AV user@domain".
 QString PasswordDeletionLogLine(int number);
 // Appends the deletion line to the log file, in the file's own encoding, and keeps it in the

@@ -2,8 +2,12 @@
 #include "app/fonoform.h"
 #include "app/hjelpform.h"
 #include "app/phonetic.h"
+#include "app/phoneticspeech.h"
+#include "recordingplayer.h"
+#include "testsupport/testenv.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -19,7 +23,30 @@ QStringList listLines(const QListWidget *list)
     return lines;
 }
 
+// How the tests ask the phonetic window to read aloud, or to stop.
+enum class Press { Button, Key };
+
+void press(TFonoForm &form, Press how)
+{
+    if (how == Press::Button)
+        QTest::mouseClick(form.LesOppButton, Qt::LeftButton);
+    else
+        QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
+}
+
+// The phonetic window on the screen and active, reading into `log` instead of a sound device.
+void showReadingInto(TFonoForm &form, const std::shared_ptr<PlayLog> &log, const QString &password)
+{
+    form.reader()->setPlayerFactory(recordingPlayers(log));
+    form.FonoTekst = password;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Press)
 
 class TestFonoForm : public QObject {
     Q_OBJECT
@@ -27,6 +54,12 @@ private slots:
     void phoneticWindowLooksAsDesigned();
     void everyShowingListsTheCurrentPassword();
     void listFillsTheWindowWithTwentyPixelLines();
+    void readsTheSpellingAloud_data();
+    void readsTheSpellingAloud();
+    void pressingAgainOrClosingStopsReading_data();
+    void pressingAgainOrClosingStopsReading();
+    void cannotReadAloudSaysWhy_data();
+    void cannotReadAloudSaysWhy();
     void alphabetCardLooksAsDesigned();
     void alphabetCardKeepsWhatIsTyped();
 };
@@ -79,7 +112,12 @@ void TestFonoForm::listFillsTheWindowWithTwentyPixelLines()
     form.FonoTekst = QStringLiteral("Kodeskrin-2026 æøå!?");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.FonoListe->geometry(), form.rect());
+    // The list fills the window above the button row.
+    const int buttonRow = form.height() - form.FonoListe->height();
+    QCOMPARE(form.FonoListe->geometry(), QRect(0, 0, form.width(), form.height() - buttonRow));
+    QVERIFY(buttonRow > form.LesOppButton->height() && buttonRow < 3 * form.LesOppButton->height());
+    QVERIFY(form.LesOppButton->geometry().top() >= form.FonoListe->geometry().bottom());
+    QVERIFY(form.rect().contains(form.LesOppButton->geometry()));
     QCOMPARE(form.FonoListe->count(), 22);
     const QRect first = form.FonoListe->visualItemRect(form.FonoListe->item(0));
     const QRect second = form.FonoListe->visualItemRect(form.FonoListe->item(1));
@@ -87,10 +125,121 @@ void TestFonoForm::listFillsTheWindowWithTwentyPixelLines()
     QCOMPARE(second.top() - first.top(), 20);
     QCOMPARE(form.FonoListe->verticalScrollBar()->maximum(), 0);
 
-    // Made smaller by the user, the list follows the window and scrolls.
+    // Made smaller by the user, the list follows the window and scrolls; the button row stays.
     form.resize(300, 200);
-    QTRY_COMPARE(form.FonoListe->geometry(), QRect(0, 0, 300, 200));
+    QTRY_COMPARE(form.FonoListe->geometry(), QRect(0, 0, 300, 200 - buttonRow));
+    QVERIFY(form.rect().contains(form.LesOppButton->geometry()));
     QTRY_VERIFY(form.FonoListe->verticalScrollBar()->maximum() > 0);
+}
+
+void TestFonoForm::readsTheSpellingAloud_data()
+{
+    QTest::addColumn<Press>("how");
+    QTest::newRow("button") << Press::Button;
+    QTest::newRow("Ctrl+L") << Press::Key;
+}
+
+void TestFonoForm::readsTheSpellingAloud()
+{
+    QFETCH(Press, how);
+    TestEnvironment env;
+    auto log = std::make_shared<PlayLog>();
+    TFonoForm form;
+    showReadingInto(form, log, QStringLiteral("x<a"));
+    QCOMPARE(form.LesOppButton->text(), QStringLiteral("Les opp"));
+    press(form, how);
+    QVERIFY(form.reader()->isSpeaking());
+    QCOMPARE(form.LesOppButton->text(), QStringLiteral("Stopp"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.reader()->isSpeaking(), 20000);
+    QCOMPARE(form.LesOppButton->text(), QStringLiteral("Les opp"));
+    QVERIFY(env.boxes.isEmpty());
+
+    // The spelling, line by line, and neither the password nor the empty line above it.
+    const QStringList spoken = PhoneticLines(QStringLiteral("x<a")).mid(2);
+    SpeechSynthesizer alone;
+    QCOMPARE(alone.prepare(), QString());
+    const std::atomic_bool go{false};
+    const std::vector<std::vector<qint16>> heard = log->lines();
+    QCOMPARE(qsizetype(heard.size()), spoken.size());
+    for (qsizetype i = 0; i < spoken.size(); ++i) {
+        const qsizetype expected = qsizetype(alone.synthesize(spoken[i], go)->size());
+        QVERIFY2(std::abs(qsizetype(heard[i].size()) - expected) <= expected / 10,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(spoken[i]).arg(heard[i].size()).arg(expected)));
+    }
+}
+
+void TestFonoForm::pressingAgainOrClosingStopsReading_data()
+{
+    QTest::addColumn<QString>("stopBy");
+    QTest::newRow("button again") << QStringLiteral("button");
+    QTest::newRow("Ctrl+L again") << QStringLiteral("key");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+void TestFonoForm::pressingAgainOrClosingStopsReading()
+{
+    QFETCH(QString, stopBy);
+    TestEnvironment env;
+    auto log = std::make_shared<PlayLog>();
+    log->holdEachLine = true; // the first line sounds until the reading is stopped
+    TFonoForm form;
+    showReadingInto(form, log, QStringLiteral("abc"));
+    press(form, Press::Key);
+    QTRY_COMPARE(log->lineCount(), 1);
+    if (stopBy == QLatin1String("close"))
+        form.close(); // what the title bar's close box does
+    else
+        press(form, stopBy == QLatin1String("button") ? Press::Button : Press::Key);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.reader()->isSpeaking(), 5000);
+    QCOMPARE(form.LesOppButton->text(), QStringLiteral("Les opp"));
+    QCOMPARE(form.isVisible(), stopBy != QLatin1String("close"));
+    // Nothing after the line that was sounding.
+    QTest::qWait(2 * PhoneticReader::PauseMilliseconds);
+    QCOMPARE(log->lineCount(), 1);
+    QVERIFY(env.boxes.isEmpty());
+}
+
+void TestFonoForm::cannotReadAloudSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QByteArray>("voice");
+    QTest::addColumn<bool>("soundDevice");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no Norwegian voice") << QByteArray("libespeak-ng.so.1") << QByteArray("xx-ingen-slik-stemme") << true
+                                        << QStringLiteral("den norske stemmen «xx-ingen-slik-stemme» finnes ikke");
+    QTest::newRow("no speech library") << QByteArray("libespeak-ng-finnes-ikke.so.1") << QByteArray("nb") << true
+                                       << QStringLiteral("biblioteket libespeak-ng-finnes-ikke.so.1 kan ikke lastes");
+    QTest::newRow("no sound device") << QByteArray("libespeak-ng.so.1") << QByteArray("nb") << false
+                                     << QStringLiteral("ingen lydenhet er tilgjengelig");
+}
+
+void TestFonoForm::cannotReadAloudSaysWhy()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QByteArray, voice);
+    QFETCH(bool, soundDevice);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    auto log = std::make_shared<PlayLog>();
+    TFonoForm form;
+    showReadingInto(form, log, QStringLiteral("ab"));
+    form.reader()->setVoice({library, voice});
+    if (!soundDevice)
+        form.reader()->setPlayerFactory(
+            [] { return std::make_unique<SoundDevicePlayer>("kodeskrin-ingen-slik-lydenhet"); });
+    press(form, Press::Button);
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.first().caption, QCoreApplication::applicationName());
+    QVERIFY2(env.boxes.first().text.startsWith(QStringLiteral("Opplesning er ikke mulig: ")) &&
+                 env.boxes.first().text.contains(expected),
+             qPrintable(env.boxes.first().text));
+    // Nothing else happens: no reading, the button as it was, and Ctrl+L asks again.
+    QVERIFY(!form.reader()->isSpeaking());
+    QCOMPARE(form.LesOppButton->text(), QStringLiteral("Les opp"));
+    QCOMPARE(log->lineCount(), 0);
+    press(form, Press::Key);
+    QCOMPARE(env.boxes.size(), 2);
+    QCOMPARE(env.boxes.last().text, env.boxes.first().text);
 }
 
 void TestFonoForm::alphabetCardLooksAsDesigned()

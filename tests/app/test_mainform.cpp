@@ -215,8 +215,10 @@ void TestMainForm::controlsMenusAndHints()
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())
         popup << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(popup, (QStringList{QStringLiteral("Endre passord"), QStringLiteral("Vis fonetisk"), QStringLiteral("-"),
-                                 QStringLiteral("Slett passord")}));
+    QCOMPARE(popup,
+             (QStringList{QStringLiteral("Endre passord"), QStringLiteral("Vis fonetisk"),
+                          QStringLiteral("Kopier passord"), QStringLiteral("-"), QStringLiteral("Slett passord")}));
+    QCOMPARE(m_form->Kopierpassord1->shortcut(), QKeySequence(QKeySequence::Copy));
 }
 
 void TestMainForm::clickLineWritesNumberAndEnterSelects()
