@@ -29,6 +29,8 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // of the program: its own Bokmål catalogue, searched first, and Qt's Nynorsk one for the rest.
     installTranslation(*this, QStringLiteral("qtbase_nn"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     installTranslation(*this, QStringLiteral("kodeskrin_qt_nb"), QStringLiteral(":/translations"));
+    // The menu entry the windows belong to, for desktops that group windows by it.
+    setDesktopFileName(QStringLiteral("no.kodeskrin.Kodeskrin"));
     // The windows were laid out for a narrow dialog face; its metric twin keeps their texts inside
     // their places better than the wide default face would.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

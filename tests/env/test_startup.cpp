@@ -197,14 +197,15 @@ void TestStartup::firstStartBuildsFolderTree()
     StartupEnvironment env;
     const QString base = env.appDataBase();
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    // Installed, the program lies in the system's "bin" folder and its documents under "share".
-    const QString systemDoc = QDir::cleanPath(bin + QStringLiteral("../share/doc/kodeskrin"));
+    // Installed, the program lies in the system's "bin" folder and its documents where the
+    // system keeps them (../share/doc/kodeskrin from /usr/bin).
+    const QString systemDoc = QDir::cleanPath(bin + QStringLiteral(KODESKRIN_DOC_FROM_BIN));
     QVERIFY(!QFileInfo::exists(systemDoc));
     if (installed)
         QVERIFY(QDir().mkpath(systemDoc));
     const auto removeSystemDoc = qScopeGuard([&] {
         if (installed)
-            QDir(QDir::cleanPath(bin + QStringLiteral("../share"))).removeRecursively();
+            QDir().rmpath(systemDoc); // with the parents made for it, as they are empty
     });
     const QString doc = (installed ? systemDoc : QDir::cleanPath(bin + QStringLiteral("../doc"))) + QLatin1Char('/');
     const bool docExisted = QFileInfo::exists(doc);
