@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace {
 
@@ -31,11 +33,16 @@ int main(int argc, char **argv)
         break;
     }
 
+    // The font configuration (a few dozen XML files and the font caches) is read on a thread of its
+    // own while the application connects to the display; Qt finds it loaded when it first asks.
+    std::thread fontConfiguration([] { FcInit(); });
     KodeskrinApplication app(argc, argv);
     InstallMessageBoxes();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     for (const QString &unknown : UnknownSwitches(arguments))
         print(stderr, UnknownSwitchText(program, unknown));
-    return RunKodeskrin(arguments);
+    const int result = RunKodeskrin(arguments);
+    fontConfiguration.join();
+    return result;
 }
