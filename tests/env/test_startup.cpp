@@ -1,3 +1,4 @@
+#include "env/commandline.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
@@ -84,6 +85,8 @@ class TestStartup : public QObject {
 private slots:
     void switches_data();
     void switches();
+    void usageVersionAndUnknownSwitches_data();
+    void usageVersionAndUnknownSwitches();
     void firstStartWritesSettingsFile();
     void firstStartBuildsFolderTree_data();
     void firstStartBuildsFolderTree();
@@ -446,6 +449,35 @@ void TestStartup::shutdownSummary()
     QVERIFY(!SettingsDocument());
     QCOMPARE(IniDocument(settingsFile).value(QStringLiteral("STANDARD"), QStringLiteral("Kjoring")),
              QStringLiteral("siste"));
+}
+
+void TestStartup::usageVersionAndUnknownSwitches_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("request"); // CommandLineRequest
+    QTest::addColumn<QStringList>("unknown");
+    const int run = int(CommandLineRequest::Run), usage = int(CommandLineRequest::ShowUsage),
+              version = int(CommandLineRequest::ShowVersion);
+    QTest::newRow("nothing") << QStringList() << run << QStringList();
+    QTest::newRow("--help among switches") << QStringList{"--debug", "--help"} << usage << QStringList();
+    QTest::newRow("--version") << QStringList{"--version"} << version << QStringList();
+    QTest::newRow("the first of the two wins") << QStringList{"--version", "--help"} << version << QStringList();
+    QTest::newRow("--help as the user's name") << QStringList{"--user", "--help"} << run << QStringList();
+    QTest::newRow("--version as the address") << QStringList{"-ip", "--version"} << run << QStringList();
+    QTest::newRow("unknown switches, plain words and a lone dash")
+        << QStringList{"-x", "ord", "--Debug", "-", "-install"} << run << QStringList{"-x", "--Debug"};
+    QTest::newRow("a value that looks like a switch")
+        << QStringList{"--user", "-ola", "-y"} << run << QStringList{"-y"};
+    QTest::newRow("a switch missing its value") << QStringList{"-z", "-ip"} << run << QStringList{"-z"};
+}
+
+void TestStartup::usageVersionAndUnknownSwitches()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, request);
+    QFETCH(QStringList, unknown);
+    QCOMPARE(int(RequestOf(arguments)), request);
+    QCOMPARE(UnknownSwitches(arguments), unknown);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
