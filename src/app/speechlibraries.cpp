@@ -1,22 +1,17 @@
 #include "app/speechlibraries.h"
 
-#include <dlfcn.h>
+#include "env/loadedlibrary.h"
+
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace {
 
-QString loadErrorText(const char *libraryName, const char *reason)
+QString loadErrorText(const char *libraryName, const QString &reason)
 {
     return QStringLiteral("Opplesning er ikke mulig: biblioteket %1 kan ikke lastes (%2).")
-        .arg(QString::fromUtf8(libraryName), reason ? QString::fromLocal8Bit(reason) : QStringLiteral("ukjent årsak"));
-}
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
+        .arg(QString::fromUtf8(libraryName), reason);
 }
 
 struct LoadedEspeak {
@@ -28,30 +23,28 @@ struct LoadedEspeak {
 LoadedEspeak loadEspeak(const char *libraryName)
 {
     LoadedEspeak loaded;
-    // Local: neither the engine's symbols nor those of the libraries behind it join the program's.
-    void *handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        loaded.error = loadErrorText(libraryName, dlerror());
+    LoadedLibrary library(libraryName);
+    if (!library.isLoaded()) {
+        loaded.error = loadErrorText(libraryName, library.failure());
         return loaded;
     }
     EspeakLibrary &f = loaded.functions;
-    if (!resolve(handle, "espeak_ng_InitializePath", f.InitializePath) ||
-        !resolve(handle, "espeak_ng_Initialize", f.Initialize) ||
-        !resolve(handle, "espeak_ng_InitializeOutput", f.InitializeOutput) ||
-        !resolve(handle, "espeak_ng_ClearErrorContext", f.ClearErrorContext) ||
-        !resolve(handle, "espeak_ng_GetStatusCodeMessage", f.GetStatusCodeMessage) ||
-        !resolve(handle, "espeak_ng_GetSampleRate", f.GetSampleRate) ||
-        !resolve(handle, "espeak_ng_SetParameter", f.SetParameter) ||
-        !resolve(handle, "espeak_ng_SetVoiceByName", f.SetVoiceByName) ||
-        !resolve(handle, "espeak_ng_Synthesize", f.Synthesize) || !resolve(handle, "espeak_ng_Cancel", f.Cancel) ||
-        !resolve(handle, "espeak_SetSynthCallback", f.SetSynthCallback)) {
-        loaded.error = loadErrorText(libraryName, dlerror());
-        dlclose(handle);
+    if (!library.resolve("espeak_ng_InitializePath", f.InitializePath) ||
+        !library.resolve("espeak_ng_Initialize", f.Initialize) ||
+        !library.resolve("espeak_ng_InitializeOutput", f.InitializeOutput) ||
+        !library.resolve("espeak_ng_ClearErrorContext", f.ClearErrorContext) ||
+        !library.resolve("espeak_ng_GetStatusCodeMessage", f.GetStatusCodeMessage) ||
+        !library.resolve("espeak_ng_GetSampleRate", f.GetSampleRate) ||
+        !library.resolve("espeak_ng_SetParameter", f.SetParameter) ||
+        !library.resolve("espeak_ng_SetVoiceByName", f.SetVoiceByName) ||
+        !library.resolve("espeak_ng_Synthesize", f.Synthesize) || !library.resolve("espeak_ng_Cancel", f.Cancel) ||
+        !library.resolve("espeak_SetSynthCallback", f.SetSynthCallback)) {
+        loaded.error = loadErrorText(libraryName, library.failure());
+        library.unload();
         return loaded;
     }
     // Once for the whole run: the voice data where the system keeps it, and the sound handed to
-    // the synthesis callback instead of to a sound device. The library stays loaded to the end of
-    // the run, as it would have been linked.
+    // the synthesis callback instead of to a sound device.
     f.InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
     espeak_ng_STATUS status = f.Initialize(&context);
@@ -76,22 +69,22 @@ struct LoadedPcAudio {
 LoadedPcAudio loadPcAudio()
 {
     LoadedPcAudio loaded;
-    void *handle = dlopen(PcAudioLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        loaded.error = loadErrorText(PcAudioLibraryName, dlerror());
+    LoadedLibrary library(PcAudioLibraryName);
+    if (!library.isLoaded()) {
+        loaded.error = loadErrorText(PcAudioLibraryName, library.failure());
         return loaded;
     }
     PcAudioLibrary &f = loaded.functions;
-    if (!resolve(handle, "create_audio_device_object", f.create_audio_device_object) ||
-        !resolve(handle, "audio_object_open", f.audio_object_open) ||
-        !resolve(handle, "audio_object_close", f.audio_object_close) ||
-        !resolve(handle, "audio_object_destroy", f.audio_object_destroy) ||
-        !resolve(handle, "audio_object_write", f.audio_object_write) ||
-        !resolve(handle, "audio_object_drain", f.audio_object_drain) ||
-        !resolve(handle, "audio_object_flush", f.audio_object_flush) ||
-        !resolve(handle, "audio_object_strerror", f.audio_object_strerror)) {
-        loaded.error = loadErrorText(PcAudioLibraryName, dlerror());
-        dlclose(handle);
+    if (!library.resolve("create_audio_device_object", f.create_audio_device_object) ||
+        !library.resolve("audio_object_open", f.audio_object_open) ||
+        !library.resolve("audio_object_close", f.audio_object_close) ||
+        !library.resolve("audio_object_destroy", f.audio_object_destroy) ||
+        !library.resolve("audio_object_write", f.audio_object_write) ||
+        !library.resolve("audio_object_drain", f.audio_object_drain) ||
+        !library.resolve("audio_object_flush", f.audio_object_flush) ||
+        !library.resolve("audio_object_strerror", f.audio_object_strerror)) {
+        loaded.error = loadErrorText(PcAudioLibraryName, library.failure());
+        library.unload();
         return loaded;
     }
     loaded.loaded = true;

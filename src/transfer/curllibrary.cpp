@@ -1,6 +1,6 @@
 #include "transfer/curllibrary.h"
 
-#include <dlfcn.h>
+#include "env/loadedlibrary.h"
 
 namespace {
 
@@ -10,41 +10,32 @@ struct LoadedCurl {
     QString error; // why not loaded
 };
 
-QString loadErrorText(const char *reason)
+QString loadErrorText(const QString &reason)
 {
     return QStringLiteral("FTP-feil: biblioteket %1 kan ikke lastes (%2)")
-        .arg(QString::fromUtf8(CurlLibraryName),
-             reason ? QString::fromLocal8Bit(reason) : QStringLiteral("ukjent årsak"));
-}
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
+        .arg(QString::fromUtf8(CurlLibraryName), reason);
 }
 
 LoadedCurl load()
 {
     LoadedCurl loaded;
-    // Local: neither libcurl's symbols nor those of the libraries behind it join the program's.
-    void *handle = dlopen(CurlLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        loaded.error = loadErrorText(dlerror());
+    LoadedLibrary library(CurlLibraryName);
+    if (!library.isLoaded()) {
+        loaded.error = loadErrorText(library.failure());
         return loaded;
     }
     CurlLibrary &f = loaded.functions;
-    if (!resolve(handle, "curl_global_init", f.global_init) || !resolve(handle, "curl_easy_init", f.easy_init) ||
-        !resolve(handle, "curl_easy_cleanup", f.easy_cleanup) || !resolve(handle, "curl_easy_reset", f.easy_reset) ||
-        !resolve(handle, "curl_easy_perform", f.easy_perform) || !resolve(handle, "curl_easy_setopt", f.easy_setopt) ||
-        !resolve(handle, "curl_easy_getinfo", f.easy_getinfo) ||
-        !resolve(handle, "curl_easy_strerror", f.easy_strerror) || !resolve(handle, "curl_url", f.url) ||
-        !resolve(handle, "curl_url_set", f.url_set) || !resolve(handle, "curl_url_cleanup", f.url_cleanup)) {
-        loaded.error = loadErrorText(dlerror());
-        dlclose(handle);
+    if (!library.resolve("curl_global_init", f.global_init) || !library.resolve("curl_easy_init", f.easy_init) ||
+        !library.resolve("curl_easy_cleanup", f.easy_cleanup) || !library.resolve("curl_easy_reset", f.easy_reset) ||
+        !library.resolve("curl_easy_perform", f.easy_perform) || !library.resolve("curl_easy_setopt", f.easy_setopt) ||
+        !library.resolve("curl_easy_getinfo", f.easy_getinfo) ||
+        !library.resolve("curl_easy_strerror", f.easy_strerror) || !library.resolve("curl_url", f.url) ||
+        !library.resolve("curl_url_set", f.url_set) || !library.resolve("curl_url_cleanup", f.url_cleanup)) {
+        loaded.error = loadErrorText(library.failure());
+        library.unload();
         return loaded;
     }
-    // Once for the whole run, before the first handle. The library stays loaded to the end of
-    // the run, as it would have been linked.
+    // Once for the whole run, before the first handle.
     const CURLcode result = f.global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) {
         loaded.error = QStringLiteral("FTP-feil %1: biblioteket %2 kan ikke startes (%3)")
