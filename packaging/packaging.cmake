@@ -3,7 +3,6 @@
 # package made of it all (`cpack -G DEB`, see ./package).
 include(GNUInstallDirs)
 
-set(KODESKRIN_APP_ID no.kodeskrin.Kodeskrin)
 set(KODESKRIN_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(KODESKRIN_GENERATED ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${KODESKRIN_GENERATED})

@@ -30,7 +30,7 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     installTranslation(*this, QStringLiteral("qtbase_nn"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     installTranslation(*this, QStringLiteral("kodeskrin_qt_nb"), QStringLiteral(":/translations"));
     // The menu entry the windows belong to, for desktops that group windows by it.
-    setDesktopFileName(QStringLiteral("no.kodeskrin.Kodeskrin"));
+    setDesktopFileName(QStringLiteral(KODESKRIN_APP_ID));
     // The windows were laid out for a narrow dialog face; its metric twin keeps their texts inside
     // their places better than the wide default face would.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
