@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QItemSelectionModel>
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
@@ -123,9 +122,7 @@ int main(int argc, char **argv)
 
     TFonoForm *fono = form.fonoForm();
     fono->FonoTekst = passwords.at(3);
-    fono->resize(fono->width(), 420);
     fono->show();
-    waitUntil([&] { return fono->isVisible(); });
     QCoreApplication::processEvents();
     save(framed(*fono), folder + QStringLiteral("/fonetisk.png"));
     fono->hide();
