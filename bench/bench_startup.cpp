@@ -6,10 +6,12 @@
 // resident memory is read one second after the exec (later, when the list is shown later), and
 // the peak before the window is closed through the window manager's close message.
 //
-//     bench_startup [ROUNDS [OTHER_BUILD]]     (default 9 rounds)
+//     bench_startup [ROUNDS [OTHER_BUILD [--window-only]]]     (default 9 rounds)
 //
 // OTHER_BUILD, another build of the program, is started in the same rounds with an empty list, to
-// compare two builds on equal terms.
+// compare two builds on equal terms. With --window-only, only the starts with an empty list run
+// and each is closed as soon as its window is mapped: the quick way to compare two builds' time
+// to the window over many rounds (the memory figures are then those at the mapping).
 //
 // Prints medians and ratios only.
 #include "app/passwordlistfile.h"
@@ -371,7 +373,7 @@ public:
         start.shown = start.mapped;
         if (scenario.listLines > 0)
             start.shown = m_watch.lastPaint(mapped->first, mapped->second, started + 120) - started;
-        const double measureAt = started + std::max(1.0, start.shown);
+        const double measureAt = m_windowOnly ? 0 : started + std::max(1.0, start.shown);
         if (now() < measureAt)
             usleep(static_cast<useconds_t>((measureAt - now()) * 1e6));
         start.memory = memoryOf(pid);
@@ -382,6 +384,8 @@ public:
             fail(scenario.name + ": programmet avsluttet ikke");
         return start;
     }
+
+    bool m_windowOnly = false;
 
 private:
     ScreenWatch m_watch;
@@ -427,7 +431,7 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
     if (rounds < 1)
-        fail("bruk: bench_startup [RUNDER [ANNEN_BYGG]]");
+        fail("bruk: bench_startup [RUNDER [ANNEN_BYGG [--window-only]]]");
     QTemporaryDir root;
     if (!root.isValid())
         fail("ingen midlertidig mappe");
@@ -446,6 +450,10 @@ int main(int argc, char **argv)
     };
     if (argc > 2)
         scenarios.push_back({"other build, returning", argv[2], MainTitle, appData("other"), false, 0, {}});
+    if (argc > 3 && std::strcmp(argv[3], "--window-only") == 0) {
+        bench.m_windowOnly = true;
+        std::erase_if(scenarios, [](const Scenario &scenario) { return scenario.listLines > 0; });
+    }
 
     // Each program's folders are made by one start, then the lists are put in place; one round
     // that is not counted brings every file into the cache.
@@ -480,7 +488,9 @@ int main(int argc, char **argv)
         std::printf("%-26s %10.1f %7.2f %10.1f %9.1f %7.2f %9.1f\n", scenario.name.c_str(), mapped * 1000,
                     mapped / base, shown * 1000, rss, rss / baseRss, peak);
     }
-    std::printf("\n%-26s %10s %12s %7s %9s %12s\n", "list", "shown ms", "read fl. ms", "ratio", "file MiB", "RSS/file");
+    if (!listFigures.empty())
+        std::printf("\n%-26s %10s %12s %7s %9s %12s\n", "list", "shown ms", "read fl. ms", "ratio", "file MiB",
+                    "RSS/file");
     for (const Scenario &scenario : scenarios) {
         if (scenario.listLines == 0)
             continue;
@@ -490,7 +500,10 @@ int main(int argc, char **argv)
         std::printf("%-26s %10.1f %12.1f %7.2f %9.1f %12.2f\n", scenario.name.c_str(), shown, floor, shown / floor,
                     fileMiB, rss / fileMiB);
     }
-    std::printf("(window: exec to the window mapped; shown: to its last paint, the list on screen; RSS one second\n"
-                " after exec or when shown; read fl.: reading, decoding and splitting the file in this process)\n");
+    if (bench.m_windowOnly)
+        std::printf("(window: exec to the window mapped; RSS at the mapping)\n");
+    else
+        std::printf("(window: exec to the window mapped; shown: to its last paint, the list on screen; RSS one second\n"
+                    " after exec or when shown; read fl.: reading, decoding and splitting the file in this process)\n");
     return 0;
 }
