@@ -337,6 +337,10 @@ public:
                          "DISPLAY=" + display,
                          "QT_QPA_PLATFORM=xcb",
                          "LANG=" + std::string(lang ? lang : "C.UTF-8")};
+        // Run inside a session bus (dbus-run-session), the starts connect to it as on a desktop;
+        // without one, each start pays for D-Bus looking for a bus to launch.
+        if (const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            m_environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + std::string(bus));
         for (const char *folder : {"/home", "/run", "/temp", "/work"})
             QDir().mkpath(root + folder);
         QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

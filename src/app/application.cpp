@@ -5,6 +5,8 @@
 #include "env/errors.h"
 #include "env/messages.h"
 
+#include <QDBusConnection>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -19,6 +21,15 @@ void installTranslation(QCoreApplication &app, const QString &name, const QStrin
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+}
+
+// Whether the environment names a session bus, or the session's runtime folder holds one.
+bool sessionBusGiven()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
 } // namespace
@@ -44,10 +55,19 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // of which is spent waiting on the display server and the session bus. The font database
     // guards itself with a lock, so a widget that needs it sooner waits for the list.
     m_fontListReader = std::thread([] { QFontDatabase::families(); });
+    // The accessibility bridge connects to the session bus when the first widget gets a text, and
+    // the main thread waits for that. Where a bus is there to connect to, the connection is made
+    // here, beside the making of the window. Without one, D-Bus forks to look for a bus to launch,
+    // which costs more beside the start than it saves, and the bridge is left to find that out.
+    const QString platform = platformName();
+    if ((platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) && sessionBusGiven())
+        m_busConnector = std::thread([] { QDBusConnection::sessionBus(); });
 }
 
 KodeskrinApplication::~KodeskrinApplication()
 {
+    if (m_busConnector.joinable())
+        m_busConnector.join();
     if (m_fontListReader.joinable())
         m_fontListReader.join();
 }

@@ -14,6 +14,7 @@ public:
 
 private:
     std::thread m_fontListReader;
+    std::thread m_busConnector;
 };
 
 // Shows the text of an uncaught error the way the application does.
