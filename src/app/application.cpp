@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/besidethread.h"
 #include "app/icons.h"
 
 #include "env/errors.h"
@@ -54,14 +55,14 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
     // fonts are read while the main thread brings the environment up and makes the window, much
     // of which is spent waiting on the display server and the session bus. The font database
     // guards itself with a lock, so a widget that needs it sooner waits for the list.
-    m_fontListReader = std::thread([] { QFontDatabase::families(); });
+    m_fontListReader = StartBesideThisThread([] { QFontDatabase::families(); });
     // The accessibility bridge connects to the session bus when the first widget gets a text, and
     // the main thread waits for that. Where a bus is there to connect to, the connection is made
     // here, beside the making of the window. Without one, D-Bus forks to look for a bus to launch,
     // which costs more beside the start than it saves, and the bridge is left to find that out.
     const QString platform = platformName();
     if ((platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) && sessionBusGiven())
-        m_busConnector = std::thread([] { QDBusConnection::sessionBus(); });
+        m_busConnector = StartBesideThisThread([] { QDBusConnection::sessionBus(); });
 }
 
 KodeskrinApplication::~KodeskrinApplication()

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/besidethread.h"
 #include "app/program.h"
 #include "env/commandline.h"
 #include "env/guimessages.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
 
     // The font configuration (a few dozen XML files and the font caches) is read on a thread of its
     // own while the application connects to the display; Qt finds it loaded when it first asks.
-    std::thread fontConfiguration([] { FcInit(); });
+    std::thread fontConfiguration = StartBesideThisThread([] { FcInit(); });
     KodeskrinApplication app(argc, argv);
     InstallMessageBoxes();
     QStringList arguments = QCoreApplication::arguments();
