@@ -8,6 +8,10 @@
 //
 //     bench_startup [ROUNDS [OTHER_BUILD [--window-only]]]     (default 9 rounds)
 //
+// After the ROUNDS full rounds, 60 quick rounds of the starts with an empty list, each closed as
+// soon as its window is mapped, add to the time to the window, whose median then holds steady
+// from run to run.
+//
 // OTHER_BUILD, another build of the program, is started in the same rounds with an empty list, to
 // compare two builds on equal terms. With --window-only, only the starts with an empty list run
 // and each is closed as soon as its window is mapped: the quick way to compare two builds' time
@@ -52,6 +56,8 @@ const char *const MinimalTitle = "Minimal Qt window";
 const int PaintArea = 2000;
 // A window with a list counts as shown once it has painted nothing for this long.
 const double QuietSeconds = 2.0;
+// Quick rounds of the starts with an empty list, added to the full ones for the time to the window.
+const int QuickRounds = 60;
 
 double now()
 {
@@ -321,7 +327,8 @@ struct Scenario {
     bool fresh = false;  // the program's folders are removed before each start
     int listLines = 0;
     std::vector<Start> starts;
-    std::string argument = {}; // one argument for the program, or none
+    std::string argument = {};          // one argument for the program, or none
+    std::vector<double> quickMaps = {}; // seconds to the window in the quick rounds
 };
 
 class Bench {
@@ -412,6 +419,15 @@ template <typename Field> double medianOf(const Scenario &scenario, Field field)
     return median(values);
 }
 
+// The time to the window, over the full rounds and the quick ones.
+double medianMapped(const Scenario &scenario)
+{
+    std::vector<double> values = scenario.quickMaps;
+    for (const Start &start : scenario.starts)
+        values.push_back(start.mapped);
+    return median(values);
+}
+
 // Reading, decoding and splitting the file, the least any reader of it does; median of five.
 double readFloorMs(const QString &path, int count)
 {
@@ -478,15 +494,34 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round)
         for (Scenario &scenario : scenarios)
             scenario.starts.push_back(bench.run(scenario));
+    // The time to the window moves by a few milliseconds from start to start, so the starts with an
+    // empty list also run in quick rounds, each closed as soon as its window is mapped, for steady
+    // medians and ratios.
+    int quickRounds = 0;
+    if (!bench.m_windowOnly) {
+        quickRounds = QuickRounds;
+        bench.m_windowOnly = true;
+        for (int round = 0; round < quickRounds; ++round)
+            for (Scenario &scenario : scenarios)
+                if (scenario.listLines == 0)
+                    scenario.quickMaps.push_back(bench.run(scenario).mapped);
+        bench.m_windowOnly = false;
+    }
 
-    const double base = medianOf(scenarios[0], [](const Start &s) { return s.mapped; });
+    const double base = medianMapped(scenarios[0]);
     const double baseRss = medianOf(scenarios[0], [](const Start &s) { return s.memory.rssMiB; });
-    std::printf("Start-up under Xvfb, median of %d interleaved starts each\n\n", rounds);
+    if (quickRounds > 0)
+        std::printf("Start-up under Xvfb, median of %d interleaved starts each (%d more to the window with an "
+                    "empty list)\n\n",
+                    rounds, quickRounds);
+    else
+        std::printf("Start-up under Xvfb, median of %d interleaved starts each\n\n", rounds);
     std::printf("%-26s %10s %7s %10s %9s %7s %9s\n", "", "window ms", "ratio", "shown ms", "RSS MiB", "ratio",
                 "peak MiB");
     for (const Scenario &scenario : scenarios) {
-        const double mapped = medianOf(scenario, [](const Start &s) { return s.mapped; });
-        const double shown = medianOf(scenario, [](const Start &s) { return s.shown; });
+        const double mapped = medianMapped(scenario);
+        const double shown =
+            scenario.listLines > 0 ? medianOf(scenario, [](const Start &s) { return s.shown; }) : mapped;
         const double rss = medianOf(scenario, [](const Start &s) { return s.memory.rssMiB; });
         const double peak = medianOf(scenario, [](const Start &s) { return s.peakMiB; });
         std::printf("%-26s %10.1f %7.2f %10.1f %9.1f %7.2f %9.1f\n", scenario.name.c_str(), mapped * 1000,
