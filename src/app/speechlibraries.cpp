@@ -14,15 +14,23 @@ QString loadErrorText(const char *libraryName, const QString &reason)
         .arg(QString::fromUtf8(libraryName), reason);
 }
 
-struct LoadedEspeak {
-    EspeakLibrary functions;
+// A library's functions once loaded, or why they could not be.
+template <typename Functions> struct Loaded {
+    Functions functions;
     bool loaded = false;
     QString error; // why not loaded
+
+    const Functions *orError(QString *reason) const
+    {
+        if (!loaded && reason)
+            *reason = error;
+        return loaded ? &functions : nullptr;
+    }
 };
 
-LoadedEspeak loadEspeak(const char *libraryName)
+Loaded<EspeakLibrary> loadEspeak(const char *libraryName)
 {
-    LoadedEspeak loaded;
+    Loaded<EspeakLibrary> loaded;
     LoadedLibrary library(libraryName);
     if (!library.isLoaded()) {
         loaded.error = loadErrorText(libraryName, library.failure());
@@ -60,15 +68,9 @@ LoadedEspeak loadEspeak(const char *libraryName)
     return loaded;
 }
 
-struct LoadedPcAudio {
-    PcAudioLibrary functions;
-    bool loaded = false;
-    QString error;
-};
-
-LoadedPcAudio loadPcAudio()
+Loaded<PcAudioLibrary> loadPcAudio()
 {
-    LoadedPcAudio loaded;
+    Loaded<PcAudioLibrary> loaded;
     LoadedLibrary library(PcAudioLibraryName);
     if (!library.isLoaded()) {
         loaded.error = loadErrorText(PcAudioLibraryName, library.failure());
@@ -105,26 +107,16 @@ const EspeakLibrary *LoadEspeakLibrary(const char *libraryName, QString *error)
     // Loaded and started by the first caller for a name; a caller on another thread meanwhile
     // waits. The entries are never removed, so the functions stay valid to the end of the run.
     static std::mutex guard;
-    static std::map<std::string, LoadedEspeak> libraries;
+    static std::map<std::string, Loaded<EspeakLibrary>> libraries;
     const std::lock_guard lock(guard);
     auto found = libraries.find(libraryName);
     if (found == libraries.end())
         found = libraries.emplace(libraryName, loadEspeak(libraryName)).first;
-    if (!found->second.loaded) {
-        if (error)
-            *error = found->second.error;
-        return nullptr;
-    }
-    return &found->second.functions;
+    return found->second.orError(error);
 }
 
 const PcAudioLibrary *LoadPcAudioLibrary(QString *error)
 {
-    static const LoadedPcAudio pcaudio = loadPcAudio();
-    if (!pcaudio.loaded) {
-        if (error)
-            *error = pcaudio.error;
-        return nullptr;
-    }
-    return &pcaudio.functions;
+    static const Loaded<PcAudioLibrary> pcaudio = loadPcAudio();
+    return pcaudio.orError(error);
 }
