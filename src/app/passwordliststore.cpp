@@ -179,6 +179,19 @@ QList<int> applyChanges(CompactLines &lines, const QList<ListChange> &changes)
 
 bool anyRefused(const QList<int> &landedAt) { return landedAt.contains(-1); }
 
+// Why the list's lock was not taken, naming who held it when that is known.
+QString lockFailureText(const QString &path, const FileChangeLock &lock)
+{
+    const QString holder = lock.holder().description();
+    if (lock.error() == ECANCELED)
+        return QStringLiteral("Passordlisten \"%1\" var i bruk av %2, og du sluttet å vente.")
+            .arg(path, holder.isEmpty() ? QStringLiteral("et annet program") : holder);
+    QString text = fileCreateErrorText(path, lock.error());
+    if (!holder.isEmpty())
+        text += QStringLiteral(" Den er i bruk av %1.").arg(holder);
+    return text;
+}
+
 } // namespace
 
 PasswordListStore::PasswordListStore(QString path) : m_path(std::move(path)) {}
@@ -227,7 +240,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const BusyCursor busy;
     const FileChangeLock lock(m_path);
     if (lock.error())
-        throw ListFileError(fileCreateErrorText(m_path, lock.error()));
+        throw ListFileError(lockFailureText(m_path, lock));
 
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);

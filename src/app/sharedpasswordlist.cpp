@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <exception>
 #include <thread>
@@ -233,6 +234,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     };
     ListCommit result;
     try {
+        const QScopedValueRollback committing(m_committing, true);
         result = m_store.commit(changes, shown, m_model->compactLines(), rewriteWhole, !m_readFailed, recordDeletions);
     } catch (const ListFileError &error) {
         keepRecorded();
@@ -273,7 +275,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
 
 bool SharedPasswordList::refresh()
 {
-    if (m_loading || m_store.path().isEmpty() || !m_store.changedOnDisk())
+    if (m_loading || m_committing || m_store.path().isEmpty() || !m_store.changedOnDisk())
         return false;
     // A list that has gone is shown as it was; the next change writes it anew.
     std::optional<CompactLines> lines;

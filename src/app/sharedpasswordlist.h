@@ -83,6 +83,9 @@ private:
     QList<ListChange> m_pending;
     bool m_readFailed = false;
     bool m_loading = false;
+    // A change waits for another copy's lock with the window running: what the window shows is
+    // not read anew meanwhile.
+    bool m_committing = false;
     std::atomic_bool m_cancel = false;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refreshTimer = nullptr;

@@ -1,6 +1,7 @@
 #include "env/guimessages.h"
 
 #include "env/busycursor.h"
+#include "env/lockwait.h"
 #include "env/messages.h"
 
 #include <QApplication>
@@ -18,4 +19,5 @@ void InstallMessageBoxes()
         else
             QApplication::restoreOverrideCursor();
     });
+    InstallWindowLockWaits();
 }

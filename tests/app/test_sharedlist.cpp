@@ -5,6 +5,7 @@
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
+#include "env/lockwait.h"
 #include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
@@ -12,10 +13,15 @@
 #include "platform/atomicwrite.h"
 #include "testsupport/testenv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
+#include <QTimer>
 #include <QTest>
 #include <cerrno>
 #include <cstdio>
@@ -83,6 +89,7 @@ private slots:
     void writeFailureLeavesFileIntactAndTellsTheUser_data();
     void writeFailureLeavesFileIntactAndTellsTheUser();
     void changeKeptInTheWindowIsWrittenAtClose();
+    void waitForABusyListKeepsTheWindowRunning();
 
 private:
     // Starts the second copy with `arguments`.
@@ -105,6 +112,8 @@ void TestSharedList::cleanup()
 {
     platform::setWriteFaultForTests(nullptr);
     FileChangeLock::setTimingForTests(25000, 20000);
+    FileChangeLock::setWaitFactory(nullptr);
+    WindowLockWait::setShortMomentForTests(400);
     SharedPasswordList::setRefreshDelayForTests(150);
     m_env.reset();
 }
@@ -190,15 +199,23 @@ void TestSharedList::lockOfAKilledProcessIsTakenOver()
     QProcess child;
     startChild(child, {QStringLiteral("lock-and-wait"), listPath()});
     QVERIFY(child.waitForReadyRead(30000));
+    const qint64 deadPid = child.processId();
     child.kill();
     QVERIFY(child.waitForFinished(30000));
     QVERIFY(QFile::exists(FileChangeLock::lockPathFor(listPath())));
 
+    LoggingEnabled = true;
     SharedPasswordList list;
     list.open(listPath());
     QCOMPARE(list.append({QStringLiteral("to")}), 1);
     QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
     QVERIFY(!QFile::exists(FileChangeLock::lockPathFor(listPath())));
+    // The take-over is on record, with the machine and the process that left the lock.
+    const QStringList takenOver = logMessages().filter(QStringLiteral("er tatt over"));
+    QCOMPARE(takenOver.size(), 1);
+    QVERIFY(takenOver.first().startsWith(QStringLiteral("ADVARSEL: Låsen på ") + listPath()));
+    QVERIFY(takenOver.first().contains(QSysInfo::machineHostName()));
+    QVERIFY(takenOver.first().contains(QStringLiteral("(prosess %1)").arg(deadPid)));
 }
 
 void TestSharedList::changeOfALineChangedElsewhereIsRefused()
@@ -428,6 +445,68 @@ void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
     QCOMPARE(m_env->boxes.size(), 1);
     QVERIFY(m_env->boxes.first().text.contains(PasswordListPath()));
     platform::setWriteFaultForTests(nullptr);
+    QVERIFY(form.close());
+    QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
+    QCOMPARE(logMessages().filter(QStringLiteral("Nytt passord")),
+             QStringList{QStringLiteral("Nytt passord [2]: opprettet av ") + user});
+}
+
+void TestSharedList::waitForABusyListKeepsTheWindowRunning()
+{
+    StartEnvironment({});
+    LoggingEnabled = true;
+    SavePasswordList(PasswordListPath(), {QStringLiteral("en")}, std::nullopt);
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Another copy holds the list's lock and does not let go.
+    FileChangeLock::setTimingForTests(15000, 3600000);
+    QProcess child;
+    startChild(child, {QStringLiteral("lock-and-wait"), PasswordListPath()});
+    QVERIFY(child.waitForReadyRead(30000));
+    const QString lockOwner = QFileInfo(FileChangeLock::lockPathFor(PasswordListPath())).owner();
+    InstallWindowLockWaits();
+    WindowLockWait::setShortMomentForTests(300);
+
+    // The window's own timers go on while the change waits; once the waiting window shows, the
+    // user reads who holds the list and stops waiting.
+    int ticks = 0;
+    int ticksBeforeWindow = -1;
+    QString waitingText;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowTitle() != WindowLockWait::title() || ticksBeforeWindow >= 0)
+                continue;
+            ticksBeforeWindow = ticks;
+            waitingText = window->findChild<QLabel *>()->text();
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                if (button->text() == WindowLockWait::stopText())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    ticker.start(20);
+    QString failure;
+    try {
+        form.passwordList()->append({QStringLiteral("to")}, ListChange::LogAs::NewPassword);
+    } catch (const KodeskrinError &error) {
+        failure = error.text();
+    }
+    ticker.stop();
+    QVERIFY2(ticksBeforeWindow > 3, "the window's events did not run while the change waited");
+    QVERIFY2(waitingText.contains(QSysInfo::machineHostName()), qPrintable(waitingText));
+    QVERIFY2(waitingText.contains(lockOwner), qPrintable(waitingText));
+    QVERIFY2(failure.contains(QStringLiteral("du sluttet å vente")), qPrintable(failure));
+    QVERIFY(failure.contains(QSysInfo::machineHostName()));
+
+    // The change stays in the window, pending, and nothing reached the file or the log.
+    QCOMPARE(form.passwords()->lineCount(), 2);
+    QCOMPARE(listLines(PasswordListPath()), QStringList{QStringLiteral("en")});
+    QVERIFY(logMessages().filter(QStringLiteral("Nytt passord")).isEmpty());
+
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
     QVERIFY(form.close());
     QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
     QCOMPARE(logMessages().filter(QStringLiteral("Nytt passord")),
