@@ -5,6 +5,7 @@
 
 #include "env/busycursor.h"
 #include "env/filelock.h"
+#include "env/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,10 +105,12 @@ QString DefaultLogFileName()
     return LogFileName;
 }
 
-void WriteLogLine(const QString &text)
+void WriteLogLine(const QString &message)
 {
     if (!LoggingEnabled)
         return;
+    // One message is one line of the log, whatever the caller put in it.
+    const QString text = VisibleControlCharacters(message);
     LogLines.append(LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + text);
     if (text.startsWith(QLatin1String("ERROR:")) || text.startsWith(QLatin1String("FEIL:")))
         ++ErrorCount;
@@ -152,8 +155,11 @@ void LoadLogFile()
 
 int WriteLogFile() { return AppendToLogFile({}); }
 
-int AppendToLogFile(const QStringList &extraLines)
+int AppendToLogFile(const QStringList &givenLines)
 {
+    QStringList extraLines;
+    for (const QString &line : givenLines)
+        extraLines.append(VisibleControlCharacters(line));
     const BusyCursor busy; // a long log takes a moment to rewrite
     const FileChangeLock lock(LogFileName);
     if (lock.error())

@@ -2,6 +2,10 @@
 // The event log: every Part hands a message to WriteLogLine, which stamps it with the local date
 // and time and keeps it in memory; the list is written to the log file as a whole when the log is
 // shown, cleared, and at the end of the run.
+//
+// A message is always one line of the log: control characters in it (a line feed that would let
+// the rest pass for a line of its own) are replaced by characters that show them, as described in
+// visibletext.h ("\n" becomes "␊").
 #include "env/textlines.h"
 
 #include <QDateTime>
@@ -22,7 +26,7 @@ extern TextEncoding LogFileEncoding;
 
 void LogModuleStart();
 void LogModuleStop();
-void WriteLogLine(const QString &text);
+void WriteLogLine(const QString &message);
 void ClearLog();
 QString DefaultLogFileName();
 
@@ -33,7 +37,8 @@ void LoadLogFile();
 // wrote meanwhile stay. A run whose clearing of the log could not be written empties the file
 // first. Returns 0 or the system's error number; the file is then as it was.
 int WriteLogFile();
-// The same with `extraLines` after this run's lines; on success they join LogLines too.
+// The same with `extraLines` (whole lines, control characters made visible) after this run's
+// lines; on success they join LogLines too.
 int AppendToLogFile(const QStringList &extraLines);
 
 // The log's time stamp for `moment` in the user's regional format: short date, one blank, long

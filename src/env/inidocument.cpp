@@ -1,6 +1,7 @@
 #include "env/inidocument.h"
 
 #include "env/filelock.h"
+#include "env/visibletext.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -125,9 +126,10 @@ const IniDocument::Section *IniDocument::findSection(const QString &name) const
 
 bool IniDocument::hasValue(const QString &section, const QString &key) const
 {
-    if (const Section *found = findSection(section))
+    const QString name = VisibleControlCharacters(key);
+    if (const Section *found = findSection(VisibleControlCharacters(section)))
         for (const Entry &entry : found->entries)
-            if (entry.hasEquals && sameName(entry.name, key))
+            if (entry.hasEquals && sameName(entry.name, name))
                 return true;
     return false;
 }
@@ -135,15 +137,20 @@ bool IniDocument::hasValue(const QString &section, const QString &key) const
 QString IniDocument::value(const QString &section, const QString &key, const QString &fallback) const
 {
     // The first of several lines with the same key is the one that counts.
-    if (const Section *found = findSection(section))
+    const QString name = VisibleControlCharacters(key);
+    if (const Section *found = findSection(VisibleControlCharacters(section)))
         for (const Entry &entry : found->entries)
-            if (entry.hasEquals && sameName(entry.name, key))
+            if (entry.hasEquals && sameName(entry.name, name))
                 return entry.value;
     return fallback;
 }
 
-void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
+void IniDocument::setValue(const QString &sectionGiven, const QString &keyGiven, const QString &valueGiven)
 {
+    // What reaches the file stays on its line, whoever gave the text.
+    const QString section = VisibleControlCharacters(sectionGiven);
+    const QString key = VisibleControlCharacters(keyGiven);
+    const QString value = VisibleControlCharacters(valueGiven);
     const bool known = std::any_of(m_changed.begin(), m_changed.end(), [&](const auto &changed) {
         return sameName(changed.first, section) && sameName(changed.second, key);
     });
@@ -176,7 +183,7 @@ QStringList IniDocument::sectionNames() const
 QStringList IniDocument::keys(const QString &section) const
 {
     QStringList names;
-    if (const Section *found = findSection(section))
+    if (const Section *found = findSection(VisibleControlCharacters(section)))
         for (const Entry &entry : found->entries)
             if (entry.hasEquals)
                 names.append(entry.name);

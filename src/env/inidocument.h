@@ -8,6 +8,11 @@
 // a key's value is the text after the first "=".
 // Writing: each section as "[name]", its lines in order, then one empty line; CR LF line ends;
 // in the encoding the file was read in (a new file: UTF-8 without a mark).
+// Whatever a caller sets, a section name, key or value never carries a line break or another
+// control character into the file: they are replaced by characters that show them (see
+// visibletext.h; a line feed becomes "␊", a tab "␉"), so that a value can never end its line and
+// start a section or key of its own. The lookups apply the same replacement to the names they are
+// given, so a name set with such a character is found again by the same name.
 #include "env/textlines.h"
 
 #include <QString>
@@ -33,6 +38,7 @@ public:
     // The value of `key` in `section`, or `fallback` when the key is missing.
     QString value(const QString &section, const QString &key, const QString &fallback = QString()) const;
     // Sets `key` in `section`; a new key goes to the end of its section, a new section to the end.
+    // Control characters in all three are replaced by visible ones (see above).
     void setValue(const QString &section, const QString &key, const QString &value);
 
     QStringList sectionNames() const;

@@ -43,6 +43,8 @@ private slots:
     void stopIntoUnwritablePlace();
     void linesOtherCopiesWroteStay_data();
     void linesOtherCopiesWroteStay();
+    void messageStaysOnItsLine_data();
+    void messageStaysOnItsLine();
 };
 
 void TestEventLog::counters_data()
@@ -294,6 +296,49 @@ void TestEventLog::stopIntoUnwritablePlace()
     QVERIFY(LogLines.isEmpty());
     QVERIFY(QFileInfo(env.workFolder()).isDir());
     QVERIFY(env.boxes.isEmpty());
+}
+
+void TestEventLog::messageStaysOnItsLine_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("errors");
+    // A line of the password log, forged through the address given on the command line.
+    QTest::newRow("line feed forging an entry")
+        << "LOGIN: kari  node: PC1.KONTOR IP:10.0.0.1\n17.12.2026 12:00:00 Nytt passord [1]: opprettet av "
+           "SJEFEN@KONTOR"
+        << "LOGIN: kari  node: PC1.KONTOR IP:10.0.0.1␊17.12.2026 12:00:00 Nytt passord [1]: opprettet av "
+           "SJEFEN@KONTOR"
+        << 0;
+    QTest::newRow("CR LF before an error") << "BRUKER: OLA\r\nFEIL: forfalsket"
+                                           << "BRUKER: OLA␍␊FEIL: forfalsket" << 0;
+    QTest::newRow("a lone CR") << "a\rb"
+                               << "a␍b" << 0;
+    QTest::newRow("line break first counts nothing") << "\nFEIL: x"
+                                                     << "␊FEIL: x" << 0;
+    QTest::newRow("error with a tab in it") << "FEIL: a\tb"
+                                            << "FEIL: a␉b" << 1;
+    QTest::newRow("Unicode line separator") << QStringLiteral("a\u2028b\u0085c") << QStringLiteral("a�b�c") << 0;
+    QTest::newRow("ordinary text unchanged") << "Oppretter mappen c:\\new\\tmp\\ æøå"
+                                             << "Oppretter mappen c:\\new\\tmp\\ æøå" << 0;
+}
+
+void TestEventLog::messageStaysOnItsLine()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    QFETCH(int, errors);
+    TestEnvironment env;
+    LogModuleStart();
+    QDir().mkpath(QFileInfo(LogFileName).path());
+    LoggingEnabled = true;
+    WriteLogLine(message);
+    QCOMPARE(LogLines, QStringList{stamp + QLatin1Char(' ') + stored});
+    QCOMPARE(ErrorCount, errors);
+    // A whole line handed to the file directly is held to the same rule.
+    QCOMPARE(AppendToLogFile({stamp + QLatin1Char(' ') + message}), 0);
+    LogModuleStop();
+    QCOMPARE(readBytes(LogFileName), (stamp + QLatin1Char(' ') + stored + QStringLiteral("\r\n")).toUtf8().repeated(2));
 }
 
 QTEST_GUILESS_MAIN(TestEventLog)

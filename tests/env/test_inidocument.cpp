@@ -39,6 +39,8 @@ private slots:
     void characterAnsiCannotHoldSwitchesToUtf8();
     void missingFileStartsEmptyAndFlushFailsInMissingFolder();
     void twoCopiesKeepEachOthersKeys();
+    void nothingSetLeavesItsLine_data();
+    void nothingSetLeavesItsLine();
     void integers_data();
     void integers();
 };
@@ -250,6 +252,83 @@ void TestIniDocument::twoCopiesKeepEachOthersKeys()
     QDir().mkpath(path);
     QVERIFY(third.flush() != 0);
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestIniDocument::nothingSetLeavesItsLine_data()
+{
+    // What is set, whoever sets it, and the line of the file it must become.
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("written"); // the file's lines
+    const auto sectionOf = [](const char *key, const QString &value) {
+        return QStringList{QStringLiteral("[INI_SELF]"), QString::fromUtf8(key) + QLatin1Char('=') + value, QString()};
+    };
+
+    // The value that "--user" once made into a section of its own.
+    QTest::newRow("line feeds in a value") << "INI_SELF"
+                                           << "MODIFIED_USER" << "OLA\n[FOLDERS]\nDATA_FOLDER=/ELSEWHERE/"
+                                           << sectionOf("MODIFIED_USER", "OLA␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/");
+    QTest::newRow("CR LF and a lone CR") << "INI_SELF"
+                                         << "K"
+                                         << "a\r\nb\rc" << sectionOf("K", "a␍␊b␍c");
+    QTest::newRow("tab, escape, NUL and DEL")
+        << "INI_SELF"
+        << "K" << QStringLiteral("a\tb\x1b[31mc") + QChar(0) + QStringLiteral("d\x7f")
+        << sectionOf("K", QStringLiteral("a␉b␛[31mc␀d␡"));
+    QTest::newRow("next line and the Unicode separators")
+        << "INI_SELF"
+        << "K" << QStringLiteral("a\u0085b\u2028c\u2029d") << sectionOf("K", QStringLiteral("a�b�c�d"));
+    QTest::newRow("line break in a key") << "INI_SELF"
+                                         << "K\n[FOLDERS]\ndata_folder"
+                                         << "/x/" << sectionOf("K␊[FOLDERS]␊data_folder", "/x/");
+    QTest::newRow("line break in a section name")
+        << "A]\n[FOLDERS"
+        << "data_folder"
+        << "/x/" << QStringList{QStringLiteral("[A]␊[FOLDERS]"), QStringLiteral("data_folder=/x/"), QString()};
+    // Ordinary texts keep every character: no escape is read into a backslash or a picture.
+    QTest::newRow("Norwegian letters") << "INI_SELF"
+                                       << "Firma_Navn"
+                                       << "Bjørn Ærlig Åsen AS" << sectionOf("Firma_Navn", "Bjørn Ærlig Åsen AS");
+    QTest::newRow("Windows path with \\n in it")
+        << "INI_SELF"
+        << "data_folder"
+        << "c:\\new\\tmp\\" << sectionOf("data_folder", "c:\\new\\tmp\\");
+    QTest::newRow("a control picture of its own") << "INI_SELF"
+                                                  << "K"
+                                                  << "␊ og � står her" << sectionOf("K", "␊ og � står her");
+    QTest::newRow("brackets, equals and semicolon")
+        << "INI_SELF"
+        << "K"
+        << "[x]=y ; z" << sectionOf("K", "[x]=y ; z");
+}
+
+void TestIniDocument::nothingSetLeavesItsLine()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QStringList, written);
+    TestEnvironment env;
+    const QString path = env.root() + QStringLiteral("tavlund.ini");
+    IniDocument document(path);
+    document.setValue(section, key, value);
+    // Found again by the name it was set with, also before it reaches the file.
+    QVERIFY(document.hasValue(section, key));
+    QCOMPARE(document.keys(section).size(), 1);
+    QCOMPARE(document.toLines(), written);
+    QCOMPARE(document.flush(), 0);
+    QCOMPARE(readBytes(path), (written.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+
+    // Read anew, the file holds one section and one key, with the value as written.
+    const IniDocument reread(path);
+    QCOMPARE(reread.sectionNames().size(), 1);
+    QCOMPARE(reread.keys(section).size(), 1);
+    QCOMPARE(reread.value(section, key), written.at(1).section(QLatin1Char('='), 1));
+    QCOMPARE(reread.value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder"), QStringLiteral("ingen")),
+             QStringLiteral("ingen"));
+    if (written.at(1) == key + QLatin1Char('=') + value)
+        QCOMPARE(reread.value(section, key), value); // ordinary text round-trips unchanged
 }
 
 void TestIniDocument::integers_data()

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <cerrno>
@@ -100,6 +101,8 @@ private slots:
     void cleanupAtStart();
     void shutdownSummary_data();
     void shutdownSummary();
+    void lineBreaksFromOutsideStayInTheirLine_data();
+    void lineBreaksFromOutsideStayInTheirLine();
 };
 
 void TestStartup::switches_data()
@@ -478,6 +481,76 @@ void TestStartup::usageVersionAndUnknownSwitches()
     QFETCH(QStringList, unknown);
     QCOMPARE(int(RequestOf(arguments)), request);
     QCOMPARE(UnknownSwitches(arguments), unknown);
+}
+
+void TestStartup::lineBreaksFromOutsideStayInTheirLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("userName"); // USERNAME, which "--user" stands for; empty: the test's
+    QTest::addColumn<QString>("shown");       // how the text stands in the log, after the stamp
+
+    QTest::newRow("--user adding a section")
+        << QStringList{"--user", "ola\n[FOLDERS]\ndata_folder=/elsewhere/"} << QByteArray()
+        << "BRUKER: OLA␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
+    QTest::newRow("--user planting a cleanup")
+        << QStringList{"--user",
+                       "ola\r\n[STANDARD]\r\nDeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/home/kari/Dokumenter/"}
+        << QByteArray() << "BRUKER: OLA␍␊[STANDARD]␍␊DELETETEMPORARYFILES=1␍␊[FOLDERS]␍␊TMP_FOLDER=/HOME/KARI/DOKUMENTER/";
+    QTest::newRow("-ip forging an entry of the password log")
+        << QStringList{"-ip", "10.0.0.1\n17.12.2026 12:00:00 Nytt passord [1]: opprettet av SJEFEN@KONTOR"}
+        << QByteArray()
+        << "LOGIN: testbruker  node: PC1.KONTOR IP:10.0.0.1␊17.12.2026 12:00:00 Nytt passord [1]: opprettet av "
+           "SJEFEN@KONTOR";
+    QTest::newRow("USERNAME adding a section") << QStringList() << QByteArray("kari\n[FOLDERS]\ndata_folder=/elsewhere/")
+                                               << "BRUKER: KARI␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
+}
+
+void TestStartup::lineBreaksFromOutsideStayInTheirLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, userName);
+    QFETCH(QString, shown);
+    StartupEnvironment env;
+    env.makeFolderTree();
+    env.writeSettings({QStringLiteral("LogToFile=1"), QStringLiteral("VerboseLogging=1")});
+    ScopedEnvironmentVariable user("USERNAME", userName.isEmpty() ? QByteArray("testbruker") : userName);
+
+    StartEnvironment(arguments);
+    StopEnvironment();
+    LogModuleStop();
+
+    // Every section of the settings file stands in it once.
+    const QString settings = QString::fromUtf8(readBytes(env.settingsFile()));
+    QStringList sections;
+    for (const QString &line : settings.split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1Char('[')))
+            sections.append(line.toUpper());
+    QCOMPARE(sections.size(), QSet<QString>(sections.begin(), sections.end()).size());
+    QCOMPARE(sections.count(QStringLiteral("[FOLDERS]")), 1);
+    // Read anew, it holds the folders and switches this run set, and no others.
+    const IniDocument onDisk(env.settingsFile());
+    QCOMPARE(onDisk.keys(QStringLiteral("FOLDERS")), (QStringList{"etc_folder", "log_folder"}));
+    QCOMPARE(onDisk.keys(QStringLiteral("STANDARD")), (QStringList{"LogToFile", "VerboseLogging"}));
+
+    // Every line of the log is one that this run wrote, its stamp in front; the text given stands
+    // inside its own line.
+    const QString log = QString::fromUtf8(readBytes(LogFileName));
+    QVERIFY(log.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = log.chopped(2).split(QRegularExpression(QStringLiteral("\r\n|[\n\r\u0085\u2028\u2029]")));
+    const QRegularExpression forged(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}( \\d\\d:\\d\\d:\\d\\d)? Nytt passord"));
+    for (const QString &line : lines) {
+        QVERIFY2(line.startsWith(stamp), qPrintable(line));
+        QVERIFY2(!forged.match(line).hasMatch(), qPrintable(line));
+    }
+    QVERIFY2(lines.contains(stamp + shown), qPrintable(log));
+
+    // The next start works where it always did and cleans nothing.
+    env.restartModules();
+    StartEnvironment({});
+    QCOMPARE(tavlundpath(QStringLiteral("data")), env.appDataBase() + QStringLiteral("data/"));
+    QCOMPARE(tavlundpath(QStringLiteral("tmp")), env.appDataBase() + QStringLiteral("tmp/"));
+    QCOMPARE(ReadSettingBool(QStringLiteral("DeleteTemporaryFiles")), false);
+    StopEnvironment();
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
