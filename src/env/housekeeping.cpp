@@ -35,6 +35,43 @@ bool passesTest(const QString &path, const QString &mark, qsizetype longerThan)
     return path.size() > longerThan && QLocale().toUpper(path).contains(mark);
 }
 
+bool isLinkOrJunction(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+// Why `folder`, the program's temporary folder as the settings name it, is not one the cleanup
+// may empty, as the end of a Norwegian sentence; empty when it may. The settings can name any
+// folder, so only a folder inside the program's own tree under the application-data folder is
+// emptied, judged on the path as the file system resolves it: no "..", no symbolic link or
+// junction from the tree's base down to the folder itself. Where the base lies (APPDATA and the
+// folders above it) is the user's own arrangement and is taken as it is.
+QString whyNotOwnTemporaryFolder(const QString &folder)
+{
+    // The text as given: a file name object would fold the ".." away before it could be seen.
+    const QString given = QDir::fromNativeSeparators(folder);
+    if (given.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QStringLiteral("stien inneholder \"..\"");
+    const QString path = QDir::isAbsolutePath(given) ? given : QDir::currentPath() + QLatin1Char('/') + given;
+    const QString base = QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(AppDataBase()).absoluteFilePath()));
+    const QString cleaned = QDir::cleanPath(path);
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity names = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity names = Qt::CaseSensitive;
+#endif
+    if (!cleaned.startsWith(base + QLatin1Char('/'), names))
+        return QStringLiteral("den ligger ikke i programmets egen mappe %1").arg(AppDataBase());
+    QString step = base;
+    for (const QString &part : cleaned.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        step += QLatin1Char('/') + part;
+        if (isLinkOrJunction(step))
+            return QStringLiteral("%1 er en symbolsk lenke").arg(step);
+    }
+    return QString();
+}
+
 void deleteEntries(const platform::OpenFolder &dir, const QString &folder);
 
 // Removes the sub-folder `name` of `parent` with everything in it; `folder` is its path.
@@ -122,8 +159,14 @@ void CleanTemporaryFolders(bool includeSystem)
 {
     WriteLogLine(QStringLiteral("Sletter midlertidige filer opprettet av Tavlund programmer"));
     const QString programTemp = tavlundpath(QStringLiteral("tmp"));
-    if (passesTest(programTemp, QStringLiteral("TMP"), 3))
-        EmptyFolder(programTemp);
+    if (passesTest(programTemp, QStringLiteral("TMP"), 3)) {
+        const QString refusal = whyNotOwnTemporaryFolder(programTemp);
+        if (refusal.isEmpty())
+            EmptyFolder(programTemp);
+        else
+            WriteLogLine(QStringLiteral("ADVARSEL: Den midlertidige mappen %1 blir ikke tømt fordi %2.")
+                             .arg(programTemp, refusal));
+    }
     if (!includeSystem)
         return;
 

@@ -11,7 +11,10 @@
 #include <utility>
 
 // Empties the program's temporary folder and, with `includeSystem`, the user's and the system's
-// temporary folders and the printer spool folder, each only when its path passes its test.
+// temporary folders and the printer spool folder, each only when its path passes its test. The
+// program's folder, which the settings name, must moreover lie inside the program's own tree
+// under the application-data folder, with no ".." and no symbolic link on the way down from the
+// tree's base; one that does not is left alone, and the log says why ("ADVARSEL: ").
 void CleanTemporaryFolders(bool includeSystem);
 // Deletes everything inside `path`, keeping `path` itself, when the path is long enough and is a
 // folder (not a link to one).

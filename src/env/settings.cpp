@@ -3,6 +3,7 @@
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
+#include "env/fileowner.h"
 #include "env/inidocument.h"
 #include "env/messages.h"
 #include "platform/registry.h"
@@ -15,6 +16,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,8 @@ struct SettingsState {
     QString userOverride;
     QString userNameCache; // as chosen, before upper-casing; fixed by the first CurrentUserName
     bool userFileNameReported = false;
+    // What OpenSettings had to tell the log before the log was running.
+    QStringList openNotes;
 
     // While start-up holds the writes back: the main document while a per-user one stands in for
     // it, the per-user documents opened so far, and the files a flush found due.
@@ -63,6 +67,35 @@ QString expandedPath(const QString &path) { return QDir::cleanPath(QFileInfo(pat
 QString defaultSettingsFolder() { return AppDataBase() + QStringLiteral("etc/"); }
 
 void openDocument(const QString &fileName) { state().document = std::make_unique<IniDocument>(fileName); }
+
+// Why the settings file `path` found in the working folder may not be used, as the end of a
+// Norwegian sentence, or empty when it may. Settings name the folders that the program writes
+// into and empties, so a file that someone else could have put there or changed is not taken:
+// it must belong to the user, and neither it nor its folder may be writable by others. For a
+// link, the folder of the link and that of the file it leads to are both judged.
+QString whyNotOwnSettingsFile(const QString &path)
+{
+    const FileOwnership file = OwnershipOf(path, true);
+    if (!file.isRegularFile)
+        return QStringLiteral("den ikke er en vanlig fil");
+    if (!file.ownedByUser)
+        return QStringLiteral("den tilhører en annen bruker");
+    if (file.othersMayWrite)
+        return QStringLiteral("andre enn eieren kan skrive i den");
+    QStringList folders{QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath()};
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty())
+        folders.append(QFileInfo(target).absolutePath());
+    folders.removeDuplicates();
+    for (const QString &folder : folders) {
+        const FileOwnership owner = OwnershipOf(folder, true);
+        if (!owner.ownedByUser && !owner.ownedBySystem)
+            return QStringLiteral("mappen %1 tilhører en annen bruker").arg(folder);
+        if (owner.othersMayWrite)
+            return QStringLiteral("andre enn eieren kan skrive i mappen %1").arg(folder);
+    }
+    return QString();
+}
 
 // The five facts of the file's bookkeeping, under "CREATED_" or "MODIFIED_".
 void writeBookkeeping(const QString &prefix)
@@ -122,8 +155,11 @@ void OpenSettings()
 {
     SettingsState &s = state();
 
-    // A settings file in the working folder wins: a copy of the program can carry its own.
-    if (QFileInfo(QDir::current(), settingsBaseName).isFile())
+    // A settings file in the working folder wins, so that a copy of the program can carry its own,
+    // but only a file of the user's own that no one else can have changed.
+    const QFileInfo local(QDir::current(), settingsBaseName);
+    const QString refusal = local.isFile() ? whyNotOwnSettingsFile(local.absoluteFilePath()) : QString();
+    if (local.isFile() && refusal.isEmpty())
         s.folder = folderOf(expandedPath(QStringLiteral("./") + settingsBaseName));
     else
         s.folder = defaultSettingsFolder();
@@ -133,6 +169,20 @@ void OpenSettings()
     }
     s.fileName = expandedPath(s.folder + settingsBaseName);
     s.folder = folderOf(s.fileName);
+
+    if (!refusal.isEmpty()) {
+        // The log is not running yet: start-up writes the note once it is (TakeOpenSettingsNotes).
+        const QString refused = expandedPath(local.absoluteFilePath());
+        s.openNotes.append(QStringLiteral("ADVARSEL: Innstillingsfilen %1 i arbeidsmappen blir ikke brukt fordi %2; "
+                                          "programmet bruker %3 i stedet.")
+                               .arg(refused, refusal, s.fileName));
+        ShowMessageBox(QStringLiteral("ADVARSEL"),
+                       QStringLiteral("Innstillingsfilen %1 i arbeidsmappen blir ikke brukt fordi %2.\n"
+                                      "Programmet bruker sin egen innstillingsfil %3 i stedet.\n"
+                                      "En innstillingsfil i arbeidsmappen blir bare brukt når den tilhører deg, og "
+                                      "verken den eller mappen den ligger i kan endres av andre.")
+                           .arg(refused, refusal, s.fileName));
+    }
 
     const bool existed = QFileInfo::exists(s.fileName);
     openDocument(s.fileName);
@@ -150,6 +200,8 @@ void OpenSettings()
 
     StoreFolder(QStringLiteral("etc"), s.folder);
 }
+
+QStringList TakeOpenSettingsNotes() { return std::exchange(state().openNotes, QStringList()); }
 
 void SelectSection(const QString &name) { state().section = name; }
 

@@ -7,6 +7,7 @@
 // folder name ("export\html") becomes the native separator in the path; the key keeps the name as
 // written ("export\html_folder").
 #include <QString>
+#include <QStringList>
 
 class IniDocument;
 
@@ -24,7 +25,14 @@ QString UserSettingsFile(); // SettingsFolder + CurrentUserName + ".INI", the na
 // `userName` as one file name: no separators, nothing a file system cannot hold.
 QString UserFileNamePart(const QString &userName);
 
+// Opens the settings file. One in the working folder is used only when it belongs to the user and
+// neither it nor its folder can be written by others; otherwise the program's own file is used,
+// and the user is told why.
 void OpenSettings();
+// What OpenSettings had to say to the log, which is not running yet when it runs (a settings
+// file in the working folder that was not used, and why). Start-up writes it once the log is
+// on; taking it empties it.
+QStringList TakeOpenSettingsNotes();
 void SelectSection(const QString &name);
 void SelectStandardSection();
 QString ReadSettingString(const QString &key);

@@ -132,6 +132,11 @@ void StartEnvironment(const QStringList &arguments)
         if (VerboseEnabled)
             WriteLoginLine();
     }
+    // What the opening of the settings had to say before the log was running (a settings file
+    // in the working folder that was not used) comes after the start lines that name the file
+    // used instead.
+    for (const QString &note : TakeOpenSettingsNotes())
+        WriteLogLine(note);
 }
 
 void StopEnvironment()

@@ -60,6 +60,8 @@ private slots:
     void cleanupOfRealTree();
     void cleanTemporaryFolders_data();
     void cleanTemporaryFolders();
+    void programTemporaryFolderOnlyInsideItsTree_data();
+    void programTemporaryFolderOnlyInsideItsTree();
     void shortcutWrittenTwiceKeepsForeignKeys_data();
     void shortcutWrittenTwiceKeepsForeignKeys();
     void launcherStartsThePathAsIs_data();
@@ -181,8 +183,9 @@ void TestHousekeeping::cleanupOfRealTree()
 
 void TestHousekeeping::cleanTemporaryFolders_data()
 {
-    // Folders are relative to the working folder; "" for the program's default "tmp" folder, for
-    // an empty TEMP, for an empty WINDIR, or for no spool folder in the registry.
+    // Folders are relative to the working folder, or with "{base}" in the program's own tree; ""
+    // for the program's default "tmp" folder, for an empty TEMP, for an empty WINDIR, or for no
+    // spool folder in the registry. In the log, "{base}" is the program's tree.
     QTest::addColumn<bool>("includeSystem");
     QTest::addColumn<QString>("tmp");
     QTest::addColumn<QString>("temp");
@@ -207,10 +210,17 @@ void TestHousekeeping::cleanTemporaryFolders_data()
                                                   << "mytemp"
                                                   << "win"
                                                   << "myspool" << QStringList() << QStringList{own};
-    QTest::newRow("program's folder with TMP") << false << "WORK/TMP/"
+    QTest::newRow("program's folder with TMP") << false << "{base}WORK/TMP/"
                                                << "mytemp"
                                                << "win"
                                                << "myspool" << QStringList{"tmp"} << QStringList{own};
+    QTest::newRow("folder with TMP outside the program's tree")
+        << false << "WORK/TMP/"
+        << "mytemp"
+        << "win"
+        << "myspool" << QStringList()
+        << QStringList{own, "ADVARSEL: Den midlertidige mappen WORK/TMP/ blir ikke tømt fordi den ligger ikke i "
+                            "programmets egen mappe {base}."};
     QTest::newRow("TEMP empty, spool still tested")
         << true << ""
         << ""
@@ -250,7 +260,11 @@ void TestHousekeeping::cleanTemporaryFolders()
     LoggingEnabled = true;
 
     QMap<QString, QString> folders; // what each candidate is, as a path of this test
-    folders["tmp"] = tmp.isEmpty() ? env.appDataBase() + QStringLiteral("tmp/") : env.workFolder() + tmp;
+    tmp.replace(QStringLiteral("{base}"), env.appDataBase());
+    log.replaceInStrings(QStringLiteral("{base}"), env.appDataBase());
+    folders["tmp"] = tmp.isEmpty()                       ? env.appDataBase() + QStringLiteral("tmp/")
+                     : tmp.startsWith(env.appDataBase()) ? tmp
+                                                         : env.workFolder() + tmp;
     if (!tmp.isEmpty()) {
         SelectSection(QStringLiteral("FOLDERS"));
         WriteSettingString(QStringLiteral("tmp_folder"), tmp);
@@ -278,6 +292,78 @@ void TestHousekeeping::cleanTemporaryFolders()
         QCOMPARE(contentsOf(it.value()).isEmpty(), emptied.contains(it.key()));
     }
     QCOMPARE(logMessages(), log);
+}
+
+void TestHousekeeping::programTemporaryFolderOnlyInsideItsTree_data()
+{
+    // "{base}" is the program's tree under the application-data folder, "{root}" a folder outside
+    // it that stands for the rest of the disk, "{work}" the working folder.
+    QTest::addColumn<QString>("configured"); // the setting "tmp_folder"; "" for none
+    QTest::addColumn<QStringList>("links");  // "link>target"
+    QTest::addColumn<QString>("target");     // the folder the setting leads to, with a file in it
+    QTest::addColumn<QString>("reason");     // why it is left alone; "" when it is emptied
+
+    QTest::newRow("up from a TMP folder to the documents")
+        << "{root}tmp/../Dokumenter/" << QStringList() << "{root}Dokumenter/" << "stien inneholder \"..\"";
+    QTest::newRow("up and down inside the tree")
+        << "{base}tmp/../data/" << QStringList() << "{base}data/" << "stien inneholder \"..\"";
+    QTest::newRow("a tmp folder in the home folder")
+        << "{root}profile/tmp/" << QStringList() << "{root}profile/tmp/"
+        << "den ligger ikke i programmets egen mappe {base}";
+    QTest::newRow("the system's shared tmp folder")
+        << "{root}var/tmp" << QStringList() << "{root}var/tmp/" << "den ligger ikke i programmets egen mappe {base}";
+    QTest::newRow("a path relative to the working folder")
+        << "tmp" << QStringList() << "{work}tmp/" << "den ligger ikke i programmets egen mappe {base}";
+    QTest::newRow("the default folder is a link out of the tree")
+        << "" << QStringList{"{base}tmp>{root}Dokumenter"} << "{root}Dokumenter/" << "{base}tmp er en symbolsk lenke";
+    QTest::newRow("a link on the way out of the tree")
+        << "{base}lenke/TMP/" << QStringList{"{base}lenke>{root}ute"} << "{root}ute/TMP/"
+        << "{base}lenke er en symbolsk lenke";
+    QTest::newRow("a link to another folder of the tree")
+        << "" << QStringList{"{base}tmp>{base}data"} << "{base}data/" << "{base}tmp er en symbolsk lenke";
+    QTest::newRow("the default folder") << "" << QStringList() << "{base}tmp/" << "";
+    QTest::newRow("a folder deeper in the tree") << "{base}data/tmp" << QStringList() << "{base}data/tmp/" << "";
+}
+
+void TestHousekeeping::programTemporaryFolderOnlyInsideItsTree()
+{
+    QFETCH(QString, configured);
+    QFETCH(QStringList, links);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    TestEnvironment env;
+    const auto expand = [&env](QString text) {
+        return text.replace(QStringLiteral("{base}"), env.appDataBase())
+            .replace(QStringLiteral("{root}"), env.root())
+            .replace(QStringLiteral("{work}"), env.workFolder());
+    };
+    QVERIFY(QDir().mkpath(env.appDataBase() + QStringLiteral("data")));
+    QVERIFY(QDir().mkpath(env.root() + QStringLiteral("tmp")));
+    if (links.filter(QStringLiteral("{base}tmp>")).isEmpty())
+        QVERIFY(QDir().mkpath(env.appDataBase() + QStringLiteral("tmp")));
+    makeFile(expand(target) + QStringLiteral("dokument.txt"));
+    for (const QString &link : links)
+        makeLink(expand(link.section(QLatin1Char('>'), 1)), expand(link.section(QLatin1Char('>'), 0, 0)));
+    OpenSettings();
+    LoggingEnabled = true;
+    if (!configured.isEmpty()) {
+        SelectSection(QStringLiteral("FOLDERS"));
+        WriteSettingString(QStringLiteral("tmp_folder"), expand(configured));
+        SelectStandardSection();
+    }
+
+    CleanTemporaryFolders(false);
+
+    QCOMPARE(contentsOf(expand(target)).isEmpty(), reason.isEmpty());
+    QStringList expected{QStringLiteral("Sletter midlertidige filer opprettet av Tavlund programmer")};
+    if (!reason.isEmpty()) {
+        const QString folder = configured.isEmpty() ? env.appDataBase() + QStringLiteral("tmp/")
+                                                    : expand(configured) + (configured.endsWith('/') ? "" : "/");
+        expected.append(QStringLiteral("ADVARSEL: Den midlertidige mappen %1 blir ikke tømt fordi %2.")
+                            .arg(folder, expand(reason)));
+    }
+    QCOMPARE(logMessages(), expected);
+    QCOMPARE(WarningCount, reason.isEmpty() ? 0 : 1);
 }
 
 void TestHousekeeping::shortcutWrittenTwiceKeepsForeignKeys_data()

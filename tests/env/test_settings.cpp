@@ -59,6 +59,8 @@ private slots:
     void firstStart();
     void secondStartKeepsCreatedKeys();
     void settingsFileInWorkingFolderWins();
+    void settingsFileInWorkingFolderOnlyWhenItsOwn_data();
+    void settingsFileInWorkingFolderOnlyWhenItsOwn();
     void typedAccessors_data();
     void typedAccessors();
     void tavlundpathOfEmptyNameIsBaseAndWritesNothing();
@@ -150,6 +152,93 @@ void TestSettings::settingsFileInWorkingFolderWins()
     // The file existed: only the MODIFIED_ keys are written.
     QVERIFY(!IniDocument(SettingsFileName()).hasValue(QStringLiteral("INI_SELF"), QStringLiteral("CREATED_TIME")));
     QVERIFY(IniDocument(SettingsFileName()).hasValue(QStringLiteral("INI_SELF"), QStringLiteral("MODIFIED_TIME")));
+}
+
+void TestSettings::settingsFileInWorkingFolderOnlyWhenItsOwn_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode"); // of the folder the file lies in
+    QTest::addColumn<QString>("owner");  // who owns what: "" the user, "file" or "folder" another user
+    QTest::addColumn<QString>("lies");   // "" in the working folder, or in "{root}<folder>" with a link to it
+    QTest::addColumn<QString>("reason"); // why it is not used; "" when it is. "{work}" the working folder
+
+    QTest::newRow("only its owner writes") << 0600 << 0700 << "" << "" << "";
+    QTest::newRow("others may read") << 0644 << 0755 << "" << "" << "";
+    QTest::newRow("nobody may write") << 0444 << 0755 << "" << "" << "";
+    QTest::newRow("its group may write it") << 0660 << 0755 << "" << "" << "andre enn eieren kan skrive i den";
+    QTest::newRow("anyone may write it") << 0606 << 0755 << "" << "" << "andre enn eieren kan skrive i den";
+    QTest::newRow("its group may write the folder")
+        << 0600 << 0775 << "" << "" << "andre enn eieren kan skrive i mappen {work}";
+    QTest::newRow("a shared folder with the sticky bit, like /tmp")
+        << 0600 << 01777 << "" << "" << "andre enn eieren kan skrive i mappen {work}";
+    QTest::newRow("the file of another user") << 0600 << 0755 << "file" << "" << "den tilhører en annen bruker";
+    QTest::newRow("the folder of another user")
+        << 0600 << 0755 << "folder" << "" << "mappen {work} tilhører en annen bruker";
+    QTest::newRow("a link to the user's own file") << 0600 << 0700 << "" << "{root}privat" << "";
+    QTest::newRow("a link into a shared folder")
+        << 0600 << 0777 << "" << "{root}delt" << "andre enn eieren kan skrive i mappen {root}delt";
+}
+
+void TestSettings::settingsFileInWorkingFolderOnlyWhenItsOwn()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(QString, owner);
+    QFETCH(QString, lies);
+    QFETCH(QString, reason);
+    TestEnvironment env;
+    const QString work = QFileInfo(env.workFolder()).canonicalFilePath();
+    const QString root = QFileInfo(env.root()).canonicalFilePath() + QLatin1Char('/');
+    const auto expand = [&](QString text) {
+        return text.replace(QStringLiteral("{work}"), work).replace(QStringLiteral("{root}"), root);
+    };
+    // A file that names the folders the program writes into and empties.
+    const QByteArray planted = "[STANDARD]\r\nFra=arbeid\r\nDeleteTemporaryFiles=1\r\n[FOLDERS]\r\n"
+                               "tmp_folder=/tmp/../home/kari/Dokumenter/\r\n";
+    const QString local = work + QStringLiteral("/tavlund.ini");
+    const QString folder = lies.isEmpty() ? work : expand(lies);
+    const QString file = folder + QStringLiteral("/tavlund.ini");
+    writeBytes(file, planted);
+    if (!lies.isEmpty())
+        QVERIFY(QFile::link(file, local));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    if (!owner.isEmpty() &&
+        ::chown(QFile::encodeName(owner == QLatin1String("file") ? file : folder).constData(), 65534, 65534) != 0)
+        QSKIP("files cannot be given to another user here (needs root)");
+
+    LoggingEnabled = true;
+    OpenSettings();
+
+    const QString own = env.appDataBase() + QStringLiteral("etc/tavlund.ini");
+    if (reason.isEmpty()) {
+        QCOMPARE(SettingsFileName(), local);
+        QCOMPARE(ReadSettingString(QStringLiteral("Fra")), QStringLiteral("arbeid"));
+        QVERIFY(env.boxes.isEmpty());
+        QVERIFY(TakeOpenSettingsNotes().isEmpty());
+        return;
+    }
+    // The program's own file takes its place, as if there were none in the working folder.
+    QCOMPARE(SettingsFileName(), own);
+    QCOMPARE(ReadSettingString(QStringLiteral("Fra")), QString());
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.at(0).caption, QStringLiteral("ADVARSEL"));
+    QCOMPARE(env.boxes.at(0).text,
+             QStringLiteral("Innstillingsfilen %1 i arbeidsmappen blir ikke brukt fordi %2.\n"
+                            "Programmet bruker sin egen innstillingsfil %3 i stedet.\n"
+                            "En innstillingsfil i arbeidsmappen blir bare brukt når den tilhører deg, og verken den "
+                            "eller mappen den ligger i kan endres av andre.")
+                 .arg(local, expand(reason), own));
+    // The log is not running yet: start-up writes the reason once it is, and only once.
+    QVERIFY(logMessages().isEmpty());
+    QCOMPARE(TakeOpenSettingsNotes(),
+             QStringList{QStringLiteral("ADVARSEL: Innstillingsfilen %1 i arbeidsmappen blir ikke brukt fordi %2; "
+                                        "programmet bruker %3 i stedet.")
+                             .arg(local, expand(reason), own)});
+    QVERIFY(TakeOpenSettingsNotes().isEmpty());
+    // The file in the working folder is left as it is.
+    QVERIFY(FlushSettings());
+    QCOMPARE(readBytes(file), planted);
 }
 
 void TestSettings::typedAccessors_data()

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +104,8 @@ private slots:
     void shutdownSummary();
     void lineBreaksFromOutsideStayInTheirLine_data();
     void lineBreaksFromOutsideStayInTheirLine();
+    void settingsFileInWorkingFolderCannotEmptyOtherFolders_data();
+    void settingsFileInWorkingFolderCannotEmptyOtherFolders();
 };
 
 void TestStartup::switches_data()
@@ -550,6 +553,52 @@ void TestStartup::lineBreaksFromOutsideStayInTheirLine()
     QCOMPARE(tavlundpath(QStringLiteral("data")), env.appDataBase() + QStringLiteral("data/"));
     QCOMPARE(tavlundpath(QStringLiteral("tmp")), env.appDataBase() + QStringLiteral("tmp/"));
     QCOMPARE(ReadSettingBool(QStringLiteral("DeleteTemporaryFiles")), false);
+    StopEnvironment();
+}
+
+void TestStartup::settingsFileInWorkingFolderCannotEmptyOtherFolders_data()
+{
+    QTest::addColumn<int>("folderMode"); // of the working folder holding the file
+    QTest::addColumn<QString>("warning"); // the log line that says why nothing was emptied
+    QTest::newRow("planted in a shared folder")
+        << 01777 << "ADVARSEL: Innstillingsfilen {work}/tavlund.ini i arbeidsmappen blir ikke brukt fordi andre "
+                    "enn eieren kan skrive i mappen {work}; programmet bruker {base}etc/tavlund.ini i stedet.";
+    QTest::newRow("the user's own file")
+        << 0700 << "ADVARSEL: Den midlertidige mappen {root}tmp/../Dokumenter/ blir ikke tømt fordi stien inneholder "
+                   "\"..\".";
+}
+
+void TestStartup::settingsFileInWorkingFolderCannotEmptyOtherFolders()
+{
+    // A returning user starts the program in a folder holding a settings file that asks for the
+    // cleanup of a "tmp" folder that is the user's documents.
+    QFETCH(int, folderMode);
+    QFETCH(QString, warning);
+    StartupEnvironment env;
+    env.makeFolderTree();
+    QDir().mkpath(env.appDataBase() + QStringLiteral("log"));
+    env.writeSettings({QStringLiteral("LogToFile=1")});
+    const QString work = QFileInfo(env.workFolder()).canonicalFilePath();
+    const QString documents = env.root() + QStringLiteral("Dokumenter/");
+    writeBytes(documents + QStringLiteral("brev.txt"), "kjære");
+    QDir().mkpath(env.root() + QStringLiteral("tmp"));
+    writeBytes(work + QStringLiteral("/tavlund.ini"),
+               "[STANDARD]\r\nLogToFile=1\r\nDeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=" +
+                   QFile::encodeName(env.root()) + "tmp/../Dokumenter/\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(work).constData(), mode_t(folderMode)), 0);
+
+    StartEnvironment({});
+
+    QCOMPARE(readBytes(documents + QStringLiteral("brev.txt")), QByteArray("kjære"));
+    const bool refused = folderMode != 0700;
+    QCOMPARE(env.boxes.size(), refused ? 1 : 0);
+    QCOMPARE(SettingsFileName(), refused ? env.settingsFile() : work + QStringLiteral("/tavlund.ini"));
+    warning.replace(QStringLiteral("{work}"), work)
+        .replace(QStringLiteral("{base}"), env.appDataBase())
+        .replace(QStringLiteral("{root}"), env.root());
+    QCOMPARE(LogLines.count(stamp + warning), 1);
+    if (refused) // the reason follows the start lines that name the file used instead
+        QCOMPARE(LogLines, startLines(QStringLiteral("TESTBRUKER")) << stamp + warning);
     StopEnvironment();
 }
 
