@@ -6,6 +6,12 @@
 // A message is always one line of the log: control characters in it (a line feed that would let
 // the rest pass for a line of its own) are replaced by characters that show them, as described in
 // visibletext.h ("\n" becomes "␊").
+//
+// Lines that cannot be written at the end of a run (a full disk, a folder that is gone) are not
+// lost: they wait in "<log name>.venter" beside the program's own settings file under the
+// application-data folder, or, when that cannot be written either, in a folder of the user's own
+// inside the temporary folder; the user is told where. The next write of the log that succeeds
+// adds them, oldest first, before the lines of its own run, and removes the waiting file.
 #include "env/textlines.h"
 
 #include <QDateTime>
@@ -25,6 +31,7 @@ extern qint32 HintCount;
 extern TextEncoding LogFileEncoding;
 
 void LogModuleStart();
+// Writes what the file does not hold yet; what cannot be written is kept to wait (see above).
 void LogModuleStop();
 void WriteLogLine(const QString &message);
 void ClearLog();
@@ -34,11 +41,13 @@ QString DefaultLogFileName();
 void LoadLogFile();
 // Brings the log file up to date: the lines of LogLines that are not in it yet are added to the
 // file as it is now, under the file's change lock, so that lines other copies of the program
-// wrote meanwhile stay. A run whose clearing of the log could not be written empties the file
-// first. Returns 0 or the system's error number; the file is then as it was.
+// wrote meanwhile stay; lines waiting from earlier runs go before them and join LogLines there. A
+// run whose clearing of the log could not be written empties the file first. Returns 0 or the
+// system's error number; the file is then as it was.
 int WriteLogFile();
 // The same with `extraLines` (whole lines, control characters made visible) after this run's
-// lines; on success they join LogLines too.
+// lines. They join LogLines in either case: when the file cannot be written now, they go with
+// the next write.
 int AppendToLogFile(const QStringList &extraLines);
 
 // The log's time stamp for `moment` in the user's regional format: short date, one blank, long

@@ -34,6 +34,8 @@ struct SettingsState {
     bool userFileNameReported = false;
     // What OpenSettings had to tell the log before the log was running.
     QStringList openNotes;
+    // The settings files the user has been told this run could not be written (or read).
+    QSet<QString> unsavedReported;
 
     // While start-up holds the writes back: the main document while a per-user one stands in for
     // it, the per-user documents opened so far, and the files a flush found due.
@@ -95,6 +97,18 @@ QString whyNotOwnSettingsFile(const QString &path)
             return QStringLiteral("andre enn eieren kan skrive i mappen %1").arg(folder);
     }
     return QString();
+}
+
+// Tells the user, once per run and file, that settings could not be written to `fileName`; the
+// log has the details. `error` is the system's error number, or 0 when the write broke off.
+void reportUnsavedSettings(const QString &fileName, int error)
+{
+    if (state().unsavedReported.contains(fileName))
+        return;
+    state().unsavedReported.insert(fileName);
+    const QString reason = error != 0 ? fileCreateErrorText(fileName, error)
+                                      : QStringLiteral("Kan ikke skrive filen \"%1\".").arg(fileName);
+    ShowErrorBox(reason + QStringLiteral("\nInnstillingene som er endret, er ikke lagret."));
 }
 
 // The five facts of the file's bookkeeping, under "CREATED_" or "MODIFIED_".
@@ -187,7 +201,9 @@ void OpenSettings()
     const bool existed = QFileInfo::exists(s.fileName);
     openDocument(s.fileName);
     if (const int error = s.document->readError()) {
-        // The run goes on with the defaults; the file stays as it is for the user to mend.
+        // The run goes on with the defaults; the file stays as it is for the user to mend. This
+        // is all the user hears of the file: that it is not written either goes without saying.
+        s.unsavedReported.insert(s.fileName);
         ShowErrorBox(fileOpenErrorText(s.fileName, error) +
                      QStringLiteral("\nProgrammet bruker standardinnstillingene og skriver ikke over filen."));
     }
@@ -247,8 +263,10 @@ bool flushDocument(IniDocument &document)
     if (error == 0)
         return true;
     // Called at start before any window exists and around window placements: the run goes on
-    // with the settings in memory, and the log says why they did not reach the disk.
+    // with the settings in memory; the log says why they did not reach the disk, and the user
+    // hears of it once.
     WriteLogLine(QStringLiteral("FEIL: ") + fileCreateErrorText(document.fileName(), error));
+    reportUnsavedSettings(document.fileName(), error);
     return false;
 }
 
@@ -346,16 +364,21 @@ void CloseSettings()
     const QFileInfo file(s.fileName);
     const bool readOnly = file.exists() && !file.isWritable();
 
-    // Shutdown goes on whatever happens to the settings: the failure is only logged.
+    // Shutdown goes on whatever happens to the settings: the failure is logged and told. A file
+    // made read-only is left alone on purpose, as its owner wants it kept as it is.
+    int error = 0;
     bool failed = false;
     try {
-        failed = !readOnly && s.document && s.document->flush(FilePrivacy::OwnerOnly) != 0;
+        error = !readOnly && s.document ? s.document->flush(FilePrivacy::OwnerOnly) : 0;
+        failed = error != 0;
     } catch (const std::exception &) {
         failed = true;
     }
     s.document.reset();
-    if (failed)
+    if (failed) {
         WriteLogLine(QStringLiteral("INI-CRASH i GRUNN_REG.PAS: ") + s.fileName);
+        reportUnsavedSettings(s.fileName, error);
+    }
 
     if (VerboseEnabled) {
         if (readOnly)

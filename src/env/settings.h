@@ -42,7 +42,7 @@ void WriteSettingString(const QString &key, const QString &text);
 void WriteSettingInteger(const QString &key, qint32 value);
 void WriteSettingBool(const QString &key, bool value);
 // Writes the whole document to its file. A file that cannot be written is reported in the log
-// ("FEIL: ") and the program goes on; returns false then.
+// ("FEIL: ") and, once per run and file, to the user; the program goes on and returns false.
 bool FlushSettings();
 QString tavlundpath(const QString &name);
 void StoreFolder(const QString &name, const QString &path);

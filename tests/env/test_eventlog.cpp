@@ -1,16 +1,44 @@
+#include "env/errors.h"
 #include "env/eventlog.h"
 #include "platform/atomicwrite.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tmpfsmount.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
 const QString stamp = QStringLiteral("16.12.2026 10:11:12");
 const QByteArray utf8Mark("\xEF\xBB\xBF");
+
+// Where the lines of a run that could not write its log wait: beside the program's settings
+// file, or in the user's own folder inside the temporary folder.
+QString waitingBesideSettings() { return qEnvironmentVariable("APPDATA") + "/Tavlund/etc/test_eventlog.log.venter"; }
+QString waitingInTemporaryFolder()
+{
+    return qEnvironmentVariable("TEMP") + QStringLiteral("/kodeskrin-%1/test_eventlog.log.venter").arg(::geteuid());
+}
+
+QStringList linesOf(const QString &path)
+{
+    TextFile file;
+    readTextFile(path, file);
+    return file.lines;
+}
+
+// The next run of the program: the log module starts afresh, with the files left on disk.
+void nextRun()
+{
+    ResetLogModule();
+    LogModuleStart();
+    QDir().mkpath(QFileInfo(LogFileName).path());
+    if (QFileInfo::exists(LogFileName))
+        LoadLogFile();
+}
 
 QByteArray utf16LE(const QString &text)
 {
@@ -45,6 +73,10 @@ private slots:
     void linesOtherCopiesWroteStay();
     void messageStaysOnItsLine_data();
     void messageStaysOnItsLine();
+    void linesWaitUntilTheLogCanBeWritten_data();
+    void linesWaitUntilTheLogCanBeWritten();
+    void onlyTheUsersOwnWaitingLinesAreTaken_data();
+    void onlyTheUsersOwnWaitingLinesAreTaken();
 };
 
 void TestEventLog::counters_data()
@@ -291,11 +323,31 @@ void TestEventLog::stopIntoUnwritablePlace()
     LogModuleStart();
     LogFileName = env.workFolder();
     LoggingEnabled = true;
-    WriteLogLine(QStringLiteral("tapt"));
+    WriteLogLine(QStringLiteral("ikke tapt"));
     LogModuleStop();
     QVERIFY(LogLines.isEmpty());
     QVERIFY(QFileInfo(env.workFolder()).isDir());
-    QVERIFY(env.boxes.isEmpty());
+    // The user hears of it once, with the file named; the line waits for the next run.
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.at(0).caption, QStringLiteral("FEIL"));
+    const QString text = env.boxes.at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Loggen kunne ikke skrives.\nKan ikke opprette filen \"%1\".")
+                                 .arg(env.workFolder())),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nLinjene som ikke kom med, er tatt vare på i %1 og blir lagt til i loggen "
+                                          "neste gang programmet kan skrive den.")
+                               .arg(waitingBesideSettings())),
+             qPrintable(text));
+    QCOMPARE(linesOf(waitingBesideSettings()), QStringList{stamp + QStringLiteral(" ikke tapt")});
+
+    nextRun();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("neste"));
+    LogModuleStop();
+    QCOMPARE(linesOf(LogFileName),
+             (QStringList{stamp + QStringLiteral(" ikke tapt"), stamp + QStringLiteral(" neste")}));
+    QVERIFY(!QFileInfo::exists(waitingBesideSettings()));
+    QCOMPARE(env.boxes.size(), 1);
 }
 
 void TestEventLog::messageStaysOnItsLine_data()
@@ -339,6 +391,126 @@ void TestEventLog::messageStaysOnItsLine()
     QCOMPARE(AppendToLogFile({stamp + QLatin1Char(' ') + message}), 0);
     LogModuleStop();
     QCOMPARE(readBytes(LogFileName), (stamp + QLatin1Char(' ') + stored + QStringLiteral("\r\n")).toUtf8().repeated(2));
+}
+
+void TestEventLog::linesWaitUntilTheLogCanBeWritten_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("waitingIn"); // "settings", "temporary" or "" (nowhere)
+    QTest::newRow("the log's disk is full") << "log"
+                                            << "settings";
+    QTest::newRow("the disk of all application data is full") << "tmpfs"
+                                                              << "temporary";
+    QTest::newRow("no room anywhere") << "all"
+                                      << "";
+}
+
+void TestEventLog::linesWaitUntilTheLogCanBeWritten()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, waitingIn);
+    TestEnvironment env;
+    std::unique_ptr<TmpfsMount> disk;
+    std::unique_ptr<ScopedEnvironmentVariable> appData;
+    const QString filler = env.root() + QStringLiteral("disk/fyll");
+    if (failure == QLatin1String("tmpfs")) {
+        disk = std::make_unique<TmpfsMount>(env.root() + QStringLiteral("disk"), QStringLiteral("64k"));
+        if (!disk->mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        appData = std::make_unique<ScopedEnvironmentVariable>("APPDATA",
+                                                              QFile::encodeName(env.root() + QStringLiteral("disk")));
+    }
+    LogModuleStart();
+    QDir().mkpath(QFileInfo(LogFileName).path());
+    QDir().mkpath(qEnvironmentVariable("APPDATA") + QStringLiteral("/Tavlund/etc"));
+    writeBytes(LogFileName, "gammel\r\n");
+    LoadLogFile();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("FEIL: første"));
+    WriteLogLine(QStringLiteral("andre"));
+
+    const std::string logFile = QFile::encodeName(LogFileName).toStdString();
+    if (failure == QLatin1String("tmpfs"))
+        TmpfsMount::fillUp(filler);
+    else
+        platform::setWriteFaultForTests([&](const std::string &path, size_t) {
+            return failure == QLatin1String("all") || path == logFile ? ENOSPC : 0;
+        });
+    LogModuleStop();
+    platform::setWriteFaultForTests(nullptr);
+
+    const QStringList first{stamp + QStringLiteral(" FEIL: første"), stamp + QStringLiteral(" andre")};
+    const QString waiting = waitingIn == QLatin1String("settings")    ? waitingBesideSettings()
+                            : waitingIn == QLatin1String("temporary") ? waitingInTemporaryFolder()
+                                                                      : QString();
+    QCOMPARE(linesOf(LogFileName), QStringList{QStringLiteral("gammel")});
+    QCOMPARE(env.boxes.size(), 1);
+    // The reason is the system's: the full disk may be met by the lock or by the file itself.
+    QVERIFY2(env.boxes.at(0).text.startsWith(QStringLiteral("Loggen kunne ikke skrives.\nKan ikke opprette filen \"") +
+                                             LogFileName + QStringLiteral("\".")),
+             qPrintable(env.boxes.at(0).text));
+    if (waiting.isEmpty()) {
+        QVERIFY2(env.boxes.at(0).text.endsWith(QStringLiteral("kunne heller ikke tas vare på et annet sted og er tapt.")),
+                 qPrintable(env.boxes.at(0).text));
+        QVERIFY(!QFileInfo::exists(waitingBesideSettings()));
+        QVERIFY(!QFileInfo::exists(waitingInTemporaryFolder()));
+    } else {
+        QVERIFY2(env.boxes.at(0).text.contains(waiting), qPrintable(env.boxes.at(0).text));
+        QCOMPARE(linesOf(waiting), first);
+        QCOMPARE(QFile::permissions(waiting) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    // The next run that can write the log adds them in order, before its own lines.
+    QFile::remove(filler);
+    nextRun();
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("neste"));
+    LogModuleStop();
+    QStringList expected{QStringLiteral("gammel")};
+    if (!waiting.isEmpty())
+        expected += first;
+    expected.append(stamp + QStringLiteral(" neste"));
+    QCOMPARE(linesOf(LogFileName), expected);
+    QVERIFY(!QFileInfo::exists(waitingBesideSettings()));
+    QVERIFY(!QFileInfo::exists(waitingInTemporaryFolder()));
+    QCOMPARE(env.boxes.size(), 1);
+}
+
+void TestEventLog::onlyTheUsersOwnWaitingLinesAreTaken_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a file of another user") << "foreign file";
+    QTest::newRow("a link to lines elsewhere") << "link";
+    QTest::newRow("a temporary folder others may write in") << "open folder";
+}
+
+void TestEventLog::onlyTheUsersOwnWaitingLinesAreTaken()
+{
+    QFETCH(QString, planted);
+    TestEnvironment env;
+    const QByteArray forged = "17.12.2026 12:00:00 Nytt passord [1]: opprettet av SJEFEN@KONTOR\r\n";
+    QString file = waitingBesideSettings();
+    if (planted == QLatin1String("foreign file")) {
+        writeBytes(file, forged);
+        if (::chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
+            QSKIP("files cannot be given to another user here (needs root)");
+    } else if (planted == QLatin1String("link")) {
+        writeBytes(env.root() + QStringLiteral("forfalsket"), forged);
+        QDir().mkpath(QFileInfo(file).path());
+        QVERIFY(QFile::link(env.root() + QStringLiteral("forfalsket"), file));
+    } else {
+        file = waitingInTemporaryFolder();
+        writeBytes(file, forged);
+        QVERIFY(QFile::setPermissions(QFileInfo(file).path(), QFile::Permissions(0x7777)));
+    }
+
+    LogModuleStart();
+    QDir().mkpath(QFileInfo(LogFileName).path());
+    LoggingEnabled = true;
+    WriteLogLine(QStringLiteral("egen"));
+    LogModuleStop();
+    QCOMPARE(linesOf(LogFileName), QStringList{stamp + QStringLiteral(" egen")});
+    QCOMPARE(readBytes(file), forged); // left as it was, for its owner
 }
 
 QTEST_GUILESS_MAIN(TestEventLog)

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tmpfsmount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +82,8 @@ private slots:
     void closeSettings();
     void heldWritesReachTheDiskOnce_data();
     void heldWritesReachTheDiskOnce();
+    void settingsOnAFullDiskAreToldOnce_data();
+    void settingsOnAFullDiskAreToldOnce();
 };
 
 void TestSettings::firstStart()
@@ -551,6 +554,8 @@ void TestSettings::settingsFileThatCannotBeReadIsNeverWrittenOver()
     QVERIFY(!FlushSettings());
     QCOMPARE(tavlundpath(QStringLiteral("data")), env.appDataBase() + QStringLiteral("data/"));
     CloseSettings();
+    // The box at the opening said it all: the writes that follow are not told again.
+    QCOMPARE(env.boxes.size(), 1);
     if (folder)
         QVERIFY(QFileInfo(path).isDir());
     else
@@ -568,6 +573,13 @@ void TestSettings::flushFailureIsLoggedAndRunGoesOn()
     // The platform's text for a file that cannot be made: the file and the system's reason.
     QCOMPARE(logMessages(), QStringList{QStringLiteral("FEIL: ") + fileCreateErrorText(SettingsFileName(), ENOENT)});
     QCOMPARE(ErrorCount, 1);
+    // The user hears of it too, once in the run however often it fails.
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.at(0).caption, QStringLiteral("FEIL"));
+    QCOMPARE(env.boxes.at(0).text, fileCreateErrorText(SettingsFileName(), ENOENT) +
+                                       QStringLiteral("\nInnstillingene som er endret, er ikke lagret."));
+    QVERIFY(!FlushSettings());
+    QCOMPARE(env.boxes.size(), 1);
 
     // The document is intact and reaches the disk once the folder is back.
     QVERIFY(QDir().mkpath(SettingsFolder()));
@@ -583,15 +595,18 @@ void TestSettings::closeSettings_data()
     QTest::addColumn<bool>("verbose");
     QTest::addColumn<QStringList>("logged"); // "{file}" = the settings file
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("told"); // the user is told the settings were not saved
 
-    QTest::newRow("writable, verbose") << false << false << true << QStringList{"Oppdaterer {file}"} << true;
-    QTest::newRow("writable, quiet") << false << false << false << QStringList{} << true;
+    QTest::newRow("writable, verbose") << false << false << true << QStringList{"Oppdaterer {file}"} << true << false;
+    QTest::newRow("writable, quiet") << false << false << false << QStringList{} << true << false;
+    // A file made read-only is kept as it is on purpose: nothing to tell.
     QTest::newRow("read-only, verbose") << true << false << true
                                         << QStringList{"ADVARSEL: {file} er skrivebeskyttet og vil ikke bli lagret."}
-                                        << false;
-    QTest::newRow("read-only, quiet") << true << false << false << QStringList{} << false;
+                                        << false << false;
+    QTest::newRow("read-only, quiet") << true << false << false << QStringList{} << false << false;
     QTest::newRow("folder gone") << false << true << true
-                                 << QStringList{"INI-CRASH i GRUNN_REG.PAS: {file}", "Oppdaterer {file}"} << false;
+                                 << QStringList{"INI-CRASH i GRUNN_REG.PAS: {file}", "Oppdaterer {file}"} << false
+                                 << true;
 }
 
 void TestSettings::closeSettings()
@@ -601,6 +616,7 @@ void TestSettings::closeSettings()
     QFETCH(bool, verbose);
     QFETCH(QStringList, logged);
     QFETCH(bool, saved);
+    QFETCH(bool, told);
     TestEnvironment env;
     OpenSettings();
     QVERIFY(FlushSettings());
@@ -626,6 +642,10 @@ void TestSettings::closeSettings()
              saved ? QStringLiteral("ja") : QString());
     if (readOnly)
         QCOMPARE(WarningCount, verbose ? 1 : 0);
+    QCOMPARE(env.boxes.size(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(env.boxes.at(0).text, fileCreateErrorText(file, ENOENT) +
+                                           QStringLiteral("\nInnstillingene som er endret, er ikke lagret."));
 }
 
 void TestSettings::heldWritesReachTheDiskOnce_data()
@@ -676,6 +696,54 @@ void TestSettings::heldWritesReachTheDiskOnce()
         QVERIFY(FlushSettings());
         QCOMPARE(onDisk(file, QStringLiteral("STANDARD"), QStringLiteral("Etter")), QStringLiteral("ja"));
     }
+}
+
+void TestSettings::settingsOnAFullDiskAreToldOnce_data()
+{
+    QTest::addColumn<QString>("write"); // how the settings meet the full disk
+    QTest::newRow("a flush") << "flush";
+    QTest::newRow("the writes held at start") << "held";
+    QTest::newRow("the close at the end") << "close";
+}
+
+void TestSettings::settingsOnAFullDiskAreToldOnce()
+{
+    QFETCH(QString, write);
+    TestEnvironment env;
+    TmpfsMount disk(env.root() + QStringLiteral("disk"), QStringLiteral("64k"));
+    if (!disk.mounted())
+        QSKIP("no small file system can be mounted here (needs root)");
+    ScopedEnvironmentVariable appData("APPDATA", QFile::encodeName(env.root() + QStringLiteral("disk")));
+    LoggingEnabled = true;
+    if (write == QLatin1String("held"))
+        HoldSettingsWrites();
+    OpenSettings();
+    const QString file = SettingsFileName();
+    TmpfsMount::fillUp(env.root() + QStringLiteral("disk/fyll"));
+
+    WriteSettingString(QStringLiteral("Endret"), QStringLiteral("ja"));
+    if (write == QLatin1String("flush")) {
+        QVERIFY(!FlushSettings());
+        QVERIFY(!FlushSettings());
+    } else if (write == QLatin1String("held")) {
+        QVERIFY(FlushSettings()); // only noted as due while held
+        QVERIFY(env.boxes.isEmpty());
+        QVERIFY(!ReleaseSettingsWrites());
+    }
+    CloseSettings();
+
+    QCOMPARE(env.boxes.size(), 1);
+    QCOMPARE(env.boxes.at(0).caption, QStringLiteral("FEIL"));
+    const QString text = env.boxes.at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Kan ikke opprette filen \"%1\".").arg(file)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nInnstillingene som er endret, er ikke lagret.")), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(file));
+    // The log has the failure in its own words, the first time it happened.
+    const QString first = write == QLatin1String("close")
+                              ? QStringLiteral("INI-CRASH i GRUNN_REG.PAS: ") + file
+                              : QStringLiteral("FEIL: Kan ikke opprette filen \"%1\".").arg(file);
+    QVERIFY(!logMessages().isEmpty());
+    QVERIFY2(logMessages().first().startsWith(first), qPrintable(logMessages().first()));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
