@@ -28,6 +28,10 @@ QString systemErrorText(int systemError)
         return QStringLiteral("Lese- eller skrivefeil på enheten.");
     case EDQUOT:
         return QStringLiteral("Diskkvoten er brukt opp.");
+    case ELOOP:
+        // What a write answers for a symbolic link it does not follow.
+        return QStringLiteral("Filen er en symbolsk lenke til noe programmet ikke skriver over: bare en lenke "
+                              "til en vanlig fil med samme navn blir fulgt.");
     case EBUSY:
     case EWOULDBLOCK:
         return QStringLiteral("Filen er låst av et annet program.");

@@ -1,8 +1,11 @@
 #include "env/textlines.h"
 
+#include "env/eventlog.h"
+#include "env/filelock.h"
 #include "platform/atomicwrite.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -259,4 +262,30 @@ int writeWholeFile(const QString &path, const QByteArray &bytes, FilePrivacy pri
 int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding, FilePrivacy privacy)
 {
     return writeWholeFile(path, encodeLines(lines, encoding), privacy);
+}
+
+QString fileWrittenFor(const QString &path)
+{
+    const platform::WriteTarget target = platform::resolveWriteTarget(QFile::encodeName(path).toStdString());
+    return target.error ? path : QFile::decodeName(QByteArray::fromStdString(target.path));
+}
+
+void removeLeftoverWrites(const QString &path)
+{
+    for (const std::string &removed : platform::removeLeftoverWrites(QFile::encodeName(path).toStdString()))
+        WriteLogLine(QStringLiteral("Sletter rest etter en avbrutt lagring: ") +
+                     QFile::decodeName(QByteArray::fromStdString(removed)));
+}
+
+bool removeLeftoverWritesIfUnlocked(const QString &path)
+{
+    QLockFile lock(FileChangeLock::lockPathFor(path));
+    // Only a lock whose process is gone from this machine is taken over here; any other counts as
+    // held, however old.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    removeLeftoverWrites(path);
+    lock.unlock();
+    return true;
 }

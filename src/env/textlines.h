@@ -44,8 +44,27 @@ struct TextFile {
 // Reads the whole file. Returns 0, or the system's error number when it cannot be read.
 int readTextFile(const QString &path, TextFile &file);
 // Replaces the whole file (written beside and renamed over). Returns 0 or the system's error number.
+// A file that is a symbolic link is written through to the link's target when that is a regular
+// file of the same name (for the password list: a "passordliste.txt"), in the target's folder and
+// with the target's own mode; any other link is refused with ELOOP and nothing is written.
 enum class FilePrivacy { Shared, OwnerOnly };
 int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                   FilePrivacy privacy = FilePrivacy::Shared);
 // The same for bytes already encoded.
 int writeWholeFile(const QString &path, const QByteArray &bytes, FilePrivacy privacy = FilePrivacy::Shared);
+
+// The file that writes of `path` replace: `path` itself, or the target of the symbolic link
+// `path` when writes go through the link (see above); a link whose writes are refused answers
+// `path`.
+QString fileWrittenFor(const QString &path);
+
+// A write cut off by a killed process or a power cut leaves its temporary file beside the file
+// it was to replace. Removes those of `path` that no running process of this machine can still be
+// writing, and writes to the log which ones; a user's own files beside it ("passordliste.txt.backup")
+// are never touched. The caller holds the file's change lock (FileChangeLock does this each time
+// it is taken).
+void removeLeftoverWrites(const QString &path);
+// The same when `path`'s change lock is free at once (at start, when a file is first opened):
+// the lock is taken without waiting, the leftovers removed and the lock let go. Returns false,
+// removing nothing, when another copy holds the lock.
+bool removeLeftoverWritesIfUnlocked(const QString &path);

@@ -1,11 +1,17 @@
 #include "platform/atomicwrite.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -46,6 +52,137 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string fileNameOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path of `name` in the folder of `file`.
+std::string besideFile(const std::string &file, const std::string &name)
+{
+    const size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
+}
+
+// The parts of a temporary name (see the header). The separator "~" occurs in none of the
+// writer's parts, so a name splits one way only.
+const std::string_view leftoverMarker = "~kodeskrin-uferdig~";
+constexpr char separator = '~';
+constexpr size_t randomLetterCount = 8;
+constexpr size_t longestHostPart = 64;
+constexpr size_t longestPidPart = 10;
+// A longer file name is shortened in the temporary name and marked with a digest of the whole
+// name, so that the temporary name stays within the 255 bytes a file name may have.
+constexpr size_t longestNamePart = 140;
+const std::string_view randomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isAsciiLetterOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// What every temporary name of writes of the file `fileName` begins with.
+std::string temporaryPrefix(const std::string &fileName)
+{
+    std::string name = fileName;
+    if (name.size() > longestNamePart) {
+        std::uint64_t digest = 14695981039346656037ull; // FNV-1a
+        for (const char c : fileName)
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+        name = fileName.substr(0, longestNamePart - 17) + "#" + hex;
+    }
+    return "." + name + std::string(leftoverMarker);
+}
+
+// This machine's name as a temporary name carries it: letters, digits, "-" and "_" only.
+const std::string &hostPart()
+{
+    static const std::string part = [] {
+        char name[256] = {};
+        std::string host;
+        if (::gethostname(name, sizeof name - 1) == 0)
+            host = name;
+        for (char &c : host)
+            if (!isAsciiLetterOrDigit(c) && c != '-')
+                c = '_';
+        host = host.substr(0, longestHostPart);
+        return host.empty() ? std::string("_") : host;
+    }();
+    return part;
+}
+
+std::string randomPart()
+{
+    std::random_device source;
+    std::uniform_int_distribution<size_t> pick(0, randomLetters.size() - 1);
+    std::string letters;
+    for (size_t i = 0; i < randomLetterCount; ++i)
+        letters += randomLetters[pick(source)];
+    return letters;
+}
+
+struct LeftoverWriter {
+    std::string host;
+    pid_t pid = 0;
+};
+
+// The writer that the temporary name `name` of a write of the file with temporary prefix
+// `prefix` names, or nothing when `name` is not such a name in every part.
+std::optional<LeftoverWriter> writerOfLeftover(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t first = rest.find(separator);
+    const size_t second = first == std::string_view::npos ? first : rest.find(separator, first + 1);
+    if (second == std::string_view::npos || rest.find(separator, second + 1) != std::string_view::npos)
+        return std::nullopt;
+    const std::string_view host = rest.substr(0, first);
+    const std::string_view pid = rest.substr(first + 1, second - first - 1);
+    const std::string_view letters = rest.substr(second + 1);
+    const auto allOf = [](std::string_view text, auto test) {
+        for (const char c : text)
+            if (!test(c))
+                return false;
+        return true;
+    };
+    if (host.empty() || host.size() > longestHostPart ||
+        !allOf(host, [](char c) { return isAsciiLetterOrDigit(c) || c == '-' || c == '_'; }))
+        return std::nullopt;
+    if (pid.empty() || pid.size() > longestPidPart || pid.front() == '0' ||
+        !allOf(pid, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (letters.size() != randomLetterCount || !allOf(letters, isAsciiLetterOrDigit))
+        return std::nullopt;
+    const long long number = std::stoll(std::string(pid));
+    if (number > INT_MAX)
+        return std::nullopt;
+    return LeftoverWriter{std::string(host), static_cast<pid_t>(number)};
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Creates the temporary file for a write of `file`, readable by its owner only until the write
+// sets the file's mode. Returns the descriptor, or -1 with the error in `error`.
+int createTemporaryFile(const std::string &file, std::string &temp, int &error)
+{
+    const std::string start = besideFile(file, temporaryPrefix(fileNameOf(file)) + hostPart() + separator +
+                                                   std::to_string(::getpid()) + separator);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = start + randomPart();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        error = errno;
+        if (error != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 // Makes a rename in the folder durable. Some file systems cannot sync a folder; that is no error.
 int syncFolder(const std::string &path)
 {
@@ -78,23 +215,72 @@ FileIdentity fileIdentity(const std::string &path)
     return identity;
 }
 
+WriteTarget resolveWriteTarget(const std::string &path)
+{
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return {path, 0};
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {path, ELOOP}; // dangling, or a loop
+    const std::string target(resolved);
+    std::free(resolved);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || fileNameOf(target) != fileNameOf(path))
+        return {path, ELOOP};
+    return {target, 0};
+}
+
+std::vector<std::string> removeLeftoverWrites(const std::string &path)
+{
+    const WriteTarget target = resolveWriteTarget(path);
+    if (target.error != 0)
+        return {}; // nothing is ever written through such a link
+    const std::string prefix = temporaryPrefix(fileNameOf(target.path));
+    std::vector<std::string> leftovers;
+    if (DIR *folder = ::opendir(folderOf(target.path).c_str())) {
+        while (const dirent *entry = ::readdir(folder)) {
+            const std::optional<LeftoverWriter> writer = writerOfLeftover(entry->d_name, prefix);
+            if (!writer)
+                continue;
+            // A process of this machine that still runs may be writing it now (a copy that writes
+            // without the lock, or a number that a new process has been given since: either way
+            // the file waits for a later change).
+            if (writer->host == hostPart() && (writer->pid == ::getpid() || processRuns(writer->pid)))
+                continue;
+            leftovers.push_back(besideFile(target.path, entry->d_name));
+        }
+        ::closedir(folder);
+    }
+    std::vector<std::string> removed;
+    for (const std::string &leftover : leftovers) {
+        struct stat info {};
+        if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(leftover.c_str()) == 0)
+            removed.push_back(leftover);
+    }
+    return removed;
+}
+
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access)
 {
+    const WriteTarget target = resolveWriteTarget(path);
+    if (target.error != 0)
+        return target.error;
+    const std::string &file = target.path;
+
     // The target itself must be replaceable: a read-only file stays as it is, as on Windows.
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return EISDIR;
-    if (exists && ::access(path.c_str(), W_OK) != 0)
+    if (exists && ::access(file.c_str(), W_OK) != 0)
         return errno;
 
-    std::vector<char> temp(path.begin(), path.end());
-    const std::string suffix = ".XXXXXX";
-    temp.insert(temp.end(), suffix.begin(), suffix.end());
-    temp.push_back('\0');
-    const int fd = ::mkstemp(temp.data()); // created 0600
+    std::string temp;
+    int error = 0;
+    const int fd = createTemporaryFile(file, temp, error);
     if (fd < 0)
-        return errno;
+        return error;
 
     mode_t mode = 0600;
     if (access == FileAccess::Shared) {
@@ -106,20 +292,20 @@ int writeFileAtomically(const std::string &path, const char *data, size_t size, 
             mode = 0666 & ~mask;
         }
     }
-    int error = writeAll(fd, path, data, size);
+    error = writeAll(fd, path, data, size);
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temp.data(), path.c_str()) != 0)
+    if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(temp.data());
+        ::unlink(temp.c_str());
         return error;
     }
-    return syncFolder(path);
+    return syncFolder(file);
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,7 +14,36 @@ enum class FileAccess { Shared, OwnerOnly };
 
 // Writes `bytes` to `path` (a path in the system's own encoding), replacing the file whole.
 // Returns 0 on success, else the system's error number; the old file is then untouched.
+// A `path` that is a symbolic link is written through to the file it leads to (see
+// resolveWriteTarget), which keeps its own mode; a link that may not be followed gives ELOOP.
+//
+// The temporary file is named so that no person would choose the name and so that a leftover of
+// a write that was cut off (a killed process, a power cut) can be told apart from everything else
+// in the folder: a leading dot (hidden), the target's file name, a fixed marker, the writer's
+// host and process number and random letters, as in
+//   .passordliste.txt~kodeskrin-uferdig~pc17~4711~Xa3kQ9bZ
+// A name needs all its parts to count as a leftover: the user's "passordliste.txt.backup", or a
+// "passordliste.txt.Ab12Cd" of their own, never does.
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access);
+
+// Where a write of `path` lands. A path that is not a symbolic link is written where it is. A
+// link is written through to its final target, in the target's folder, when that target is a
+// regular file with the link's own file name (a list reached through a link to a shared folder
+// stays the one list every copy works on). Any other link (dangling, in a loop, to a folder, to a
+// file of another name such as a start-up script) is refused with ELOOP, so that a planted link
+// never makes the program write over what it points at, nor fork the file silently.
+struct WriteTarget {
+    std::string path; // the file that is replaced: `path` itself or the link's target
+    int error = 0;    // ELOOP for a link that is not followed
+};
+WriteTarget resolveWriteTarget(const std::string &path);
+
+// Removes the temporary files that this program's cut-off writes of `path` left beside the file
+// its writes land on. Only names of the exact form above for that file are looked at, and only
+// regular files among them are removed; one whose host is this machine and whose process still
+// runs is kept, since it may be a write in progress. The caller holds the file's change lock, so
+// that no other copy of the program writes the file meanwhile. Returns the paths removed.
+std::vector<std::string> removeLeftoverWrites(const std::string &path);
 
 // A failing device for tests: while set, the function is asked before every write of a file's
 // bytes with the target path and the bytes already written; a non-zero answer is the system error
