@@ -35,7 +35,13 @@ void WindowLockWait::setShortMomentForTests(int ms) { g_shortMomentMs = ms; }
 
 WindowLockWait::WindowLockWait(const QString &path) : m_path(path) {}
 
-WindowLockWait::~WindowLockWait() { delete m_dialog; }
+WindowLockWait::~WindowLockWait()
+{
+    if (!m_dialog)
+        return;
+    delete m_dialog;
+    QApplication::restoreOverrideCursor();
+}
 
 bool WindowLockWait::keepWaiting(const FileLockHolder &holder, int waitedMs)
 {
@@ -68,6 +74,8 @@ void WindowLockWait::showWaitingWindow()
     // Esc and the window's close button stop the wait as the button does.
     QObject::connect(m_dialog, &QDialog::rejected, m_dialog, [this] { m_stopped = true; });
     QObject::connect(buttons, &QDialogButtonBox::rejected, m_dialog, &QDialog::reject);
+    // The change shows the busy cursor; the waiting window is there to be answered.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     m_dialog->show();
 }
 
