@@ -77,10 +77,7 @@ constexpr size_t longestPidPart = 10;
 constexpr size_t longestNamePart = 140;
 const std::string_view randomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-bool isAsciiLetterOrDigit(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // What every temporary name of writes of the file `fileName` begins with.
 std::string temporaryPrefix(const std::string &fileName)

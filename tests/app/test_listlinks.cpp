@@ -107,11 +107,16 @@ void TestListLinks::linkToAnythingButAListIsRefused_data()
 {
     QTest::addColumn<QString>("linkTo"); // below root
     QTest::addColumn<QString>("realTarget");
-    QTest::newRow("a start-up script") << "profile/.profile" << "profile/.profile";
-    QTest::newRow("a document") << "profile/Dokumenter/brev.txt" << "profile/Dokumenter/brev.txt";
-    QTest::newRow("a list of another name") << "delt/gammel-passordliste.txt" << "delt/gammel-passordliste.txt";
-    QTest::newRow("nothing") << "delt/passordliste.txt" << "delt/passordliste.txt";
-    QTest::newRow("a link of the list's name to a script") << "mellom/passordliste.txt" << "profile/.profile";
+    QTest::newRow("a start-up script") << "profile/.profile"
+                                       << "profile/.profile";
+    QTest::newRow("a document") << "profile/Dokumenter/brev.txt"
+                                << "profile/Dokumenter/brev.txt";
+    QTest::newRow("a list of another name") << "delt/gammel-passordliste.txt"
+                                            << "delt/gammel-passordliste.txt";
+    QTest::newRow("nothing") << "delt/passordliste.txt"
+                             << "delt/passordliste.txt";
+    QTest::newRow("a link of the list's name to a script") << "mellom/passordliste.txt"
+                                                           << "profile/.profile";
 }
 
 void TestListLinks::linkToAnythingButAListIsRefused()

@@ -29,8 +29,8 @@ const QString deadPid = QStringLiteral("999999999");
 QStringList namesIn(const QString &folder)
 {
     QStringList names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries)
         names.append(entry.fileName() + (entry.isDir() && !entry.isSymLink() ? QStringLiteral("/") : QString()));
     return names;
@@ -39,8 +39,8 @@ QStringList namesIn(const QString &folder)
 // What writes of the file `fileName` left in `folder`.
 QStringList leftoversIn(const QString &folder, const QString &fileName)
 {
-    return namesIn(folder).filter(QRegularExpression(
-        QStringLiteral("^") + QRegularExpression::escape(QLatin1Char('.') + fileName + marker)));
+    return namesIn(folder).filter(
+        QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(QLatin1Char('.') + fileName + marker)));
 }
 
 // The name of the temporary file of a write of `path`, seen in the middle of the write.
@@ -105,7 +105,8 @@ private:
 QStringList usersOwnFilesBeside(const QString &path)
 {
     return {path + QStringLiteral(".backup"), path + QStringLiteral(".old"), path + QStringLiteral(".Ab12Cd"),
-            QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".swp")};
+            QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
+                QStringLiteral(".swp")};
 }
 
 // One change of the settings file or of the log, the way the program makes it. Returns 0 or the
@@ -167,8 +168,9 @@ void TestFileWrites::temporaryNameTellsWhoseWriteItIs()
     const QString name = temporaryNameOfAWrite(folder + QStringLiteral("tavlund.ini"));
     // Hidden, beside the file, and with the file's name, this program's marker, the machine, the
     // process and random letters: no name a person would give a file.
-    const QRegularExpression form(QStringLiteral("^\\.tavlund\\.ini~kodeskrin-uferdig~[A-Za-z0-9_-]+~%1~[A-Za-z0-9]{8}$")
-                                      .arg(QCoreApplication::applicationPid()));
+    const QRegularExpression form(
+        QStringLiteral("^\\.tavlund\\.ini~kodeskrin-uferdig~[A-Za-z0-9_-]+~%1~[A-Za-z0-9]{8}$")
+            .arg(QCoreApplication::applicationPid()));
     QVERIFY2(form.match(name).hasMatch(), qPrintable(name));
     QCOMPARE(namesIn(folder), QStringList{QStringLiteral("tavlund.ini")});
 }
@@ -177,8 +179,10 @@ void TestFileWrites::leftoverOfAKilledWriteGoesAtTheNextChange_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("relativePath");
-    QTest::newRow("settings file") << "settings" << "etc/tavlund.ini";
-    QTest::newRow("log file") << "log" << "log/kodeskrin_2.log";
+    QTest::newRow("settings file") << "settings"
+                                   << "etc/tavlund.ini";
+    QTest::newRow("log file") << "log"
+                              << "log/kodeskrin_2.log";
 }
 
 void TestFileWrites::leftoverOfAKilledWriteGoesAtTheNextChange()
@@ -206,8 +210,8 @@ void TestFileWrites::leftoverOfAKilledWriteGoesAtTheNextChange()
     for (const QString &own : usersOwnFilesBeside(path))
         QCOMPARE(readBytes(own), QByteArray("brukerens egen\r\n"));
     QVERIFY(readBytes(path).contains("etterpå"));
-    QVERIFY(logMessages().contains(QStringLiteral("Sletter rest etter en avbrutt lagring: ") + folder +
-                                   leftovers.first()));
+    QVERIFY(
+        logMessages().contains(QStringLiteral("Sletter rest etter en avbrutt lagring: ") + folder + leftovers.first()));
 }
 
 void TestFileWrites::leftoverOfARunningWriterStays()
@@ -241,8 +245,8 @@ void TestFileWrites::onlyLeftoversOfTheFileAreRemoved_data()
     QTest::newRow("the user's backup") << "tavlund.ini.backup" << false << false;
     QTest::newRow("the user's old copy") << "tavlund.ini.old" << false << false;
     QTest::newRow("a name of the user's like a temporary one") << "tavlund.ini.Ab12Cd" << false << false;
-    QTest::newRow("without the leading dot") << "tavlund.ini~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34" << false
-                                             << false;
+    QTest::newRow("without the leading dot")
+        << "tavlund.ini~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34" << false << false;
     QTest::newRow("without random letters") << leftover + "annen-maskin~4242" << false << false;
     QTest::newRow("too few random letters") << leftover + "annen-maskin~4242~Ab12Cd3" << false << false;
     QTest::newRow("a part too many") << leftover + "annen-maskin~4242~Ab12Cd34~x" << false << false;
@@ -251,8 +255,8 @@ void TestFileWrites::onlyLeftoversOfTheFileAreRemoved_data()
     QTest::newRow("a host with a dot") << leftover + "annen.maskin~4242~Ab12Cd34" << false << false;
     QTest::newRow("another file's") << ".passordliste.txt~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34" << false
                                     << false;
-    QTest::newRow("the file's name in capitals") << ".TAVLUND.INI~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34"
-                                                 << false << false;
+    QTest::newRow("the file's name in capitals")
+        << ".TAVLUND.INI~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34" << false << false;
     QTest::newRow("a folder") << leftover + "annen-maskin~4242~Ab12Cd34" << true << false;
 }
 
@@ -319,13 +323,22 @@ void TestFileWrites::writeGoesThroughALinkToAFileOfTheSameName_data()
     QTest::addColumn<QString>("linkTo"); // relative to the link's folder, or absolute below root
     QTest::addColumn<int>("mode");       // of the target afterwards
     // The settings files hold server passwords: the owner's alone, as every settings file.
-    QTest::newRow("settings, absolute link") << "settings" << "tavlund.ini" << "/delt/tavlund.ini" << 0600;
-    QTest::newRow("settings, relative link") << "settings" << "tavlund.ini" << "../delt/tavlund.ini" << 0600;
+    QTest::newRow("settings, absolute link") << "settings"
+                                             << "tavlund.ini"
+                                             << "/delt/tavlund.ini" << 0600;
+    QTest::newRow("settings, relative link") << "settings"
+                                             << "tavlund.ini"
+                                             << "../delt/tavlund.ini" << 0600;
     // The log keeps the mode of its target, not that of the link.
-    QTest::newRow("log, absolute link") << "log" << "kodeskrin_2.log" << "/delt/kodeskrin_2.log" << 0640;
-    QTest::newRow("log, relative link") << "log" << "kodeskrin_2.log" << "../delt/kodeskrin_2.log" << 0640;
-    QTest::newRow("log, link to a link of the same name")
-        << "log" << "kodeskrin_2.log" << "/mellom/kodeskrin_2.log" << 0640;
+    QTest::newRow("log, absolute link") << "log"
+                                        << "kodeskrin_2.log"
+                                        << "/delt/kodeskrin_2.log" << 0640;
+    QTest::newRow("log, relative link") << "log"
+                                        << "kodeskrin_2.log"
+                                        << "../delt/kodeskrin_2.log" << 0640;
+    QTest::newRow("log, link to a link of the same name") << "log"
+                                                          << "kodeskrin_2.log"
+                                                          << "/mellom/kodeskrin_2.log" << 0640;
 }
 
 void TestFileWrites::writeGoesThroughALinkToAFileOfTheSameName()
