@@ -6,6 +6,7 @@
 #include "env/busycursor.h"
 #include "env/eventlog.h"
 #include "env/messages.h"
+#include "env/textlines.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -146,6 +147,9 @@ bool SharedPasswordList::open(const QString &path)
         return false;
     m_store.setPath(path);
     watch();
+    // What a save killed in the middle left beside the list (a whole copy of it) goes now, unless
+    // another copy is changing the list this very moment.
+    removeLeftoverWritesIfUnlocked(path);
     std::optional<CompactLines> lines;
     try {
         lines = m_store.adopt(readFile(path));

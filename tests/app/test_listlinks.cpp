@@ -181,6 +181,10 @@ void TestListLinks::leftoverOfAKilledSaveIsRemoved()
     for (const QString &name : usersOwn)
         writeBytes(folder + name, "brukerens egen\r\n");
     const QStringList before = namesIn(folder);
+    // At the next change: this window is up already when the other copy is killed.
+    SharedPasswordList list;
+    if (!atStart)
+        QVERIFY(list.open(path));
 
     // Another copy is killed in the middle of saving the list.
     QProcess child;
@@ -196,12 +200,11 @@ void TestListLinks::leftoverOfAKilledSaveIsRemoved()
     const QStringList leftovers = leftoversIn(folder);
     QCOMPARE(leftovers.size(), 1);
 
-    SharedPasswordList list;
     if (atStart) {
-        QVERIFY(removeLeftoverWritesIfUnlocked(path));
+        // Opening the list at the next start removes it.
+        QVERIFY(list.open(path));
         QCOMPARE(leftoversIn(folder), QStringList());
     }
-    QVERIFY(list.open(path));
     QCOMPARE(list.append({QStringLiteral("to")}), 1);
     QCOMPARE(listLines(path), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
     QCOMPARE(namesIn(folder), before);
