@@ -32,12 +32,12 @@ bool processAlive(qint64 pid)
 
 // Whether the lock is about to be taken over as abandoned, by the same rules the lock file itself
 // applies: its process is gone from this machine, or nobody has renewed it for the stale time.
-bool looksAbandoned(const QString &lockPath, const FileLockHolder &holder)
+bool looksAbandoned(const QString &lockPath, const FileLockHolder &holder, int staleMs)
 {
     if (holder.machine == QSysInfo::machineHostName() && holder.pid > 0 && !processAlive(holder.pid))
         return true;
     const QFileInfo file(lockPath);
-    return file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > g_staleMs;
+    return staleMs > 0 && file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > staleMs;
 }
 
 } // namespace
@@ -78,10 +78,13 @@ FileLockHolder FileChangeLock::holderOf(const QString &path)
     return holder;
 }
 
-FileChangeLock::FileChangeLock(const QString &path) : m_lock(std::make_unique<QLockFile>(lockPathFor(path)))
+FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
+    : m_lock(std::make_unique<QLockFile>(lockPathFor(path)))
 {
-    m_lock->setStaleLockTime(g_staleMs);
-    if (waitFor(path)) {
+    // A lock that is only looked at, never waited for, is taken over only from a copy that died
+    // on this machine: another machine's copy may merely be slow.
+    m_lock->setStaleLockTime(waiting == Waiting::None ? 0 : g_staleMs);
+    if (waitFor(path, waiting)) {
         removeLeftoverWrites(path); // what earlier writes of the file that were cut off left beside it
         return;
     }
@@ -109,7 +112,7 @@ FileChangeLock::FileChangeLock(const QString &path) : m_lock(std::make_unique<QL
     }
 }
 
-bool FileChangeLock::waitFor(const QString &path)
+bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
 {
     const QString lockPath = lockPathFor(path);
     std::unique_ptr<FileLockWait> wait;
@@ -118,7 +121,7 @@ bool FileChangeLock::waitFor(const QString &path)
     for (;;) {
         // Who holds it is read before each try, so that a lock taken over can be named in the log.
         const FileLockHolder seen = QFileInfo::exists(lockPath) ? holderOf(path) : FileLockHolder();
-        const bool abandoned = !seen.machine.isEmpty() && looksAbandoned(lockPath, seen);
+        const bool abandoned = !seen.machine.isEmpty() && looksAbandoned(lockPath, seen, m_lock->staleLockTime());
         if (m_lock->tryLock(0)) {
             if (abandoned)
                 noteTakeOver(path, seen);
@@ -127,7 +130,7 @@ bool FileChangeLock::waitFor(const QString &path)
         }
         m_holder = seen;
         // Only another copy's lock is worth waiting for; no right to make the lock file is final.
-        if (m_lock->error() != QLockFile::LockFailedError)
+        if (m_lock->error() != QLockFile::LockFailedError || waiting == Waiting::None)
             return false;
         const int soFar = static_cast<int>(waited.elapsed());
         if (soFar >= g_waitMs)

@@ -37,7 +37,8 @@ public:
     // whether it was taken: ECANCELED when the user stopped waiting, EWOULDBLOCK when the wait
     // ran out. A lock taken over from a copy that died, or from a machine that stopped renewing
     // it, is written to the log.
-    explicit FileChangeLock(const QString &path);
+    enum class Waiting { UpToTheLimit, None };
+    explicit FileChangeLock(const QString &path, Waiting waiting = Waiting::UpToTheLimit);
     ~FileChangeLock();
     FileChangeLock(const FileChangeLock &) = delete;
     FileChangeLock &operator=(const FileChangeLock &) = delete;
@@ -58,7 +59,7 @@ public:
     static FileLockHolder holderOf(const QString &path);
 
 private:
-    bool waitFor(const QString &path);
+    bool waitFor(const QString &path, Waiting waiting);
     void noteTakeOver(const QString &path, const FileLockHolder &before);
 
     std::unique_ptr<QLockFile> m_lock;

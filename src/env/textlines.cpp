@@ -5,7 +5,6 @@
 #include "platform/atomicwrite.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -279,13 +278,8 @@ void removeLeftoverWrites(const QString &path)
 
 bool removeLeftoverWritesIfUnlocked(const QString &path)
 {
-    QLockFile lock(FileChangeLock::lockPathFor(path));
-    // Only a lock whose process is gone from this machine is taken over here; any other counts as
-    // held, however old.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
-        return false;
-    removeLeftoverWrites(path);
-    lock.unlock();
-    return true;
+    // Taking the lock removes the leftovers; a lock left by a copy that died on this machine is
+    // taken over (and logged), another machine's is left alone however old it is.
+    const FileChangeLock lock(path, FileChangeLock::Waiting::None);
+    return lock.error() == 0;
 }

@@ -349,6 +349,10 @@ void TestSharedList::writeFailureLeavesFileIntactAndTellsTheUser()
         disk.emplace(folder, QStringLiteral("256k"));
         if (!disk->mounted())
             QSKIP("A small file system cannot be mounted here (the test needs root).");
+        // A fresh file system's root may be written by anyone, and a settings file there is not used.
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther));
     }
     // The settings file in the working folder wins, and the per-user file lies beside it.
     QDir::setCurrent(folder);
@@ -442,8 +446,14 @@ void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
     // Closing while the disk still fails keeps the window open.
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QCOMPARE(m_env->boxes.size(), 1);
-    QVERIFY(m_env->boxes.first().text.contains(PasswordListPath()));
+    // One box says why the list was not written; the failing disk kept the settings from being
+    // written too, and those boxes name the settings files.
+    qsizetype listBoxes = 0;
+    for (const RecordedBox &box : std::as_const(m_env->boxes)) {
+        listBoxes += box.text.contains(PasswordListPath());
+        QVERIFY2(box.text.contains(PasswordListPath()) || box.text.contains(SettingsFolder()), qPrintable(box.text));
+    }
+    QCOMPARE(listBoxes, 1);
     platform::setWriteFaultForTests(nullptr);
     QVERIFY(form.close());
     QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
