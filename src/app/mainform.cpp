@@ -192,7 +192,7 @@ void TMainForm::buildControls()
     });
     connect(PassordListe, &QListView::doubleClicked, this, [this] { RunHandler([this] { Visfonetisk1Click(); }); });
     connect(PassordListe, &QListView::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(PassordListe->viewport()->mapToGlobal(at)); });
+            [this](const QPoint &at) { popupListMenu(at); });
 }
 
 void TMainForm::buildMenus()
@@ -240,6 +240,31 @@ void TMainForm::buildMenus()
     Systeminformasjon1->setShortcut(QKeySequence(Qt::Key_F1));
     bind(Visdetfonetiskealfabetet1, &TMainForm::SpeedButton3Click);
     bind(Systeminformasjon1, &TMainForm::Systeminformasjon1Click);
+
+    // "+" takes no focus, so the keyboard reaches the command through these.
+    const auto key = [](QWidget *owner, const QKeySequence &sequence, Qt::ShortcutContext context) {
+        auto *action = new QAction(owner);
+        action->setShortcut(sequence);
+        action->setShortcutContext(context);
+        owner->addAction(action);
+        return action;
+    };
+    Nyttpassord1 = key(this, QKeySequence(Qt::CTRL | Qt::Key_N), Qt::WindowShortcut);
+    NyttpassordListeKey = key(PassordListe, QKeySequence(Qt::Key_Insert), Qt::WidgetShortcut);
+    PopupMenuKey = key(PassordListe, QKeySequence(Qt::SHIFT | Qt::Key_F10), Qt::WidgetShortcut);
+    bind(Nyttpassord1, &TMainForm::Nyttpassord1Click);
+    bind(NyttpassordListeKey, &TMainForm::Nyttpassord1Click);
+    connect(PopupMenuKey, &QAction::triggered, this, [this] { popupListMenuAtCurrentLine(); });
+}
+
+void TMainForm::popupListMenu(const QPoint &at) { PopupMenu1->popup(PassordListe->viewport()->mapToGlobal(at)); }
+
+void TMainForm::popupListMenuAtCurrentLine()
+{
+    const QModelIndex current = PassordListe->currentIndex();
+    const QRect line = current.isValid() ? PassordListe->visualRect(current) : QRect();
+    const QRect view = PassordListe->viewport()->rect();
+    popupListMenu(view.intersects(line) ? (line & view).center() : view.topLeft());
 }
 
 int TMainForm::selectedIndex() const
@@ -271,8 +296,9 @@ void TMainForm::showListState()
                                              "før den er lest (Fil > Åpne)."));
     m_listNotice->setVisible(reading || m_list->readFailed());
     centralWidget()->setEnabled(!reading);
-    for (QAction *action : {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1,
-                            Vis1, Visfonetisk1, Kopierpassord1, Slettpassord2})
+    for (QAction *action :
+         {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1, Vis1,
+          Visfonetisk1, Kopierpassord1, Slettpassord2, Nyttpassord1, NyttpassordListeKey, PopupMenuKey})
         action->setEnabled(!reading);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;

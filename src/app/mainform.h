@@ -52,6 +52,12 @@ public:
     QAction *Visloggfil1 = nullptr;
     QAction *Visdetfonetiskealfabetet1 = nullptr;
     QAction *Systeminformasjon1 = nullptr;
+    // Keys without a menu item of their own (the menus keep their texts): Ctrl+N anywhere in the
+    // window and Insert in the list give the new-password command as "+" does; Shift+F10 in the
+    // list opens its pop-up menu as the Menu key does.
+    QAction *Nyttpassord1 = nullptr;
+    QAction *NyttpassordListeKey = nullptr;
+    QAction *PopupMenuKey = nullptr;
 
     // The dialogs the main window opens, each made the first time it is asked for and kept, with
     // what its controls hold, until the main window goes.
@@ -109,6 +115,10 @@ private:
     void showListState();
     // Refuses, with a message, a line too long for the window that would show it.
     bool fitsWindow(int index, qsizetype limit, const QString &what);
+    // Opens the list's pop-up menu at `at`, in the coordinates of the list's viewport.
+    void popupListMenu(const QPoint &at);
+    // Opens it from the keyboard: at the current line when it is in view.
+    void popupListMenuAtCurrentLine();
     // Shows `text` for a few seconds in the strip under the list.
     void showCopyNotice(const QString &text);
 

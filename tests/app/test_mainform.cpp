@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "app/mainform.h"
+#include "app/nyttpassordform.h"
+#include "app/passordstate.h"
 #include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/program.h"
@@ -57,6 +59,9 @@ private slots:
     void longListIsReadBesideTheWindow_data();
     void longListIsReadBesideTheWindow();
     void hugeLineIsShownCutAndKeptWhole();
+    void keysOpenTheNewPasswordDialog_data();
+    void keysOpenTheNewPasswordDialog();
+    void shiftF10OpensTheListsMenu();
 
 private:
     void writeList(const QStringList &plain);
@@ -464,6 +469,75 @@ void TestMainForm::startUpWritesEachSettingsFileOnce()
     if (returning)
         QCOMPARE(IniDocument(userFile).value(QStringLiteral("VINDU-KodeSkrinMainForm"), QStringLiteral("Left")),
                  QStringLiteral("50"));
+}
+
+void TestMainForm::keysOpenTheNewPasswordDialog_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("Ctrl+N in the list") << "list" << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("Ctrl+N in the number box") << "number box" << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("Insert in the list") << "list" << QKeySequence(Qt::Key_Insert);
+}
+
+void TestMainForm::keysOpenTheNewPasswordDialog()
+{
+    QFETCH(QString, where);
+    QFETCH(QKeySequence, key);
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QWidget *focus = where == QLatin1String("list") ? static_cast<QWidget *>(m_form->PassordListe) : m_form->NrEdit;
+    focus->setFocus();
+    QTRY_VERIFY(focus->hasFocus());
+    m_form->selectLine(2);
+    PassordModus = 1;
+
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
+    QString shownNumber;
+    QTimer::singleShot(0, dialog, [&] {
+        if (QTest::qWaitForWindowExposed(dialog))
+            shownNumber = dialog->PassordNrLabel->text();
+        dialog->reject();
+    });
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+    // Opened as "+" opens it: for a new password, with the next free number.
+    QCOMPARE(shownNumber, QStringLiteral("6"));
+    QCOMPARE(PassordModus, 0);
+    QCOMPARE(m_form->passwords()->lines(), fiveLines());
+}
+
+void TestMainForm::shiftF10OpensTheListsMenu()
+{
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    m_form->PassordListe->setFocus();
+    QTRY_VERIFY(m_form->PassordListe->hasFocus());
+    m_form->selectLine(3);
+    QVERIFY(!m_form->PopupMenu1->isVisible());
+    QTest::keyClick(m_form->PassordListe, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(m_form->PopupMenu1->isVisible());
+    // At the selected line, as the Menu key opens it.
+    const QRect line = m_form->PassordListe->visualRect(m_form->passwords()->index(3));
+    const QRect lineOnScreen(m_form->PassordListe->viewport()->mapToGlobal(line.topLeft()), line.size());
+    QVERIFY(lineOnScreen.contains(m_form->PopupMenu1->pos()));
+    // Its first item, "Endre passord", acts on that line.
+    PassordModus = -1;
+    bool opened = false;
+    QTimer::singleShot(0, m_form->nyttPassordForm(), [&] {
+        opened = QTest::qWaitForWindowExposed(m_form->nyttPassordForm());
+        m_form->nyttPassordForm()->reject();
+    });
+    QTest::keyClick(m_form->PopupMenu1, Qt::Key_Down);
+    QTest::keyClick(m_form->PopupMenu1, Qt::Key_Return);
+    QVERIFY(opened);
+    QCOMPARE(PassordModus, 1);
+    QCOMPARE(PassordNr, 4);
 }
 
 int main(int argc, char **argv)
