@@ -30,8 +30,10 @@ THjelpForm::THjelpForm(QWidget *parent)
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(15);
     Memo1->setFont(memoFont);
+    // Light yellow under every colour scheme, so its text is dark under every scheme too.
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, QColor(255, 255, 128));
+    memoPalette.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(memoPalette);
 
     // The line height is set on the first line before the text goes in, so that every line, and

@@ -150,8 +150,14 @@ void TMainForm::buildControls()
     QFont listFont(QStringLiteral("Arial"));
     listFont.setPixelSize(13);
     PassordListe->setFont(listFont);
+    // The list is money green under every colour scheme, so its text is dark under every scheme
+    // too; the selected line keeps the scheme's own pair of colours.
     QPalette listPalette = PassordListe->palette();
     listPalette.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0)); // money green
+    listPalette.setColor(QPalette::Text, Qt::black);
+    listPalette.setColor(QPalette::WindowText, Qt::black);
+    listPalette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
+    listPalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x50, 0x50, 0x50));
     PassordListe->setPalette(listPalette);
 
     // Says over the list that it is being read, or could not be read.

@@ -7,6 +7,7 @@
 #include "env/machinefacts.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
+#include "env/readablecolours.h"
 #include "env/settings.h"
 #include "env/shellopen.h"
 #include "platform/memorystatus.h"
@@ -52,6 +53,38 @@ void runHandler(const std::function<void()> &handler)
         ShowMessageBox(QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()));
     }
 }
+
+// Keeps a label's text in the colour it is designed with where that is readable on what the label
+// stands on, and in the nearest readable colour where it is not (a dark colour scheme), also when
+// the scheme changes while the dialog is open.
+class ReadableTextColour : public QObject {
+public:
+    ReadableTextColour(QLabel *label, const QColor &wanted) : QObject(label), m_wanted(wanted)
+    {
+        label->installEventFilter(this);
+        apply(label);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            apply(static_cast<QLabel *>(watched));
+        return false;
+    }
+
+private:
+    void apply(QLabel *label)
+    {
+        m_applying = true;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ReadableOn(m_wanted, palette.color(QPalette::Window)));
+        label->setPalette(palette);
+        m_applying = false;
+    }
+
+    QColor m_wanted;
+    bool m_applying = false;
+};
 
 QFont dialogFont(int pixelSize, bool bold = false)
 {
@@ -133,9 +166,7 @@ void ShowSysInfo()
 
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
 {
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::WindowText, navy);
-    setPalette(linkPalette);
+    new ReadableTextColour(this, navy);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -218,8 +249,10 @@ void TSysInfoForm::buildHeading()
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 527, 81);
+    // White under every colour scheme, so its text is dark under every scheme too.
     QPalette white = Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
     Panel1->setPalette(white);
     Panel1->setAutoFillBackground(true);
 
@@ -414,9 +447,7 @@ void TSysInfoForm::buildReportPage()
         label->move(left, 40);
         left = label->geometry().right() + 6;
     }
-    QPalette black = Label15->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    Label15->setPalette(black);
+    new ReadableTextColour(Label15, Qt::black);
     bindLink(Label14, &TSysInfoForm::Label14Click);
     bindLink(Label19, &TSysInfoForm::RavelinLabelClick);
 }

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/hjelpform.h"
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
@@ -8,13 +9,16 @@
 #include "app/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
+#include "env/readablecolours.h"
 #include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "platform/atomicwrite.h"
+#include "sysinfo/sysinfoform.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -35,7 +40,38 @@ QStringList fiveLines()
             QStringLiteral("fem")};
 }
 
+// A dark colour scheme as desktops give it: near-white text on dark grey.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+// Puts the application's colour scheme back when the test ends, whatever it checked.
+class SchemeGuard {
+public:
+    SchemeGuard() : m_palette(QApplication::palette()) {}
+    ~SchemeGuard() { QApplication::setPalette(m_palette); }
+    SchemeGuard(const SchemeGuard &) = delete;
+    SchemeGuard &operator=(const SchemeGuard &) = delete;
+
+private:
+    QPalette m_palette;
+};
+
 } // namespace
+
 
 class TestMainForm : public QObject {
     Q_OBJECT
@@ -62,6 +98,12 @@ private slots:
     void keysOpenTheNewPasswordDialog_data();
     void keysOpenTheNewPasswordDialog();
     void shiftF10OpensTheListsMenu();
+    void contrastFollowsTheLuminanceFormula_data();
+    void contrastFollowsTheLuminanceFormula();
+    void listIsReadableUnderEveryScheme_data();
+    void listIsReadableUnderEveryScheme();
+    void openedWindowsAreReadableUnderEveryScheme_data();
+    void openedWindowsAreReadableUnderEveryScheme();
 
 private:
     void writeList(const QStringList &plain);
@@ -538,6 +580,126 @@ void TestMainForm::shiftF10OpensTheListsMenu()
     QVERIFY(opened);
     QCOMPARE(PassordModus, 1);
     QCOMPARE(PassordNr, 4);
+}
+
+void TestMainForm::contrastFollowsTheLuminanceFormula_data()
+{
+    QTest::addColumn<QColor>("one");
+    QTest::addColumn<QColor>("other");
+    QTest::addColumn<double>("ratio");
+    // Reference values of the formula: 21 for black on white, 1 for a colour on itself.
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on white") << QColor(Qt::white) << QColor(Qt::white) << 1.0;
+    QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("navy on white") << QColor(0x00, 0x00, 0x80) << QColor(Qt::white) << 16.0;
+    QTest::newRow("pure red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.0;
+    QTest::newRow("money green, near-white") << QColor(0xC0, 0xDC, 0xC0) << QColor(0xF0, 0xF0, 0xF0) << 1.29;
+}
+
+void TestMainForm::contrastFollowsTheLuminanceFormula()
+{
+    QFETCH(QColor, one);
+    QFETCH(QColor, other);
+    QFETCH(double, ratio);
+    QVERIFY2(qAbs(ContrastRatio(one, other) - ratio) < 0.01, qPrintable(QString::number(ContrastRatio(one, other))));
+    QCOMPARE(ContrastRatio(other, one), ContrastRatio(one, other));
+    // A colour made readable on a background is readable there, and one readable already is kept.
+    for (const QColor &background : {QColor(0x35, 0x35, 0x35), QColor(0xEF, 0xEF, 0xEF), other}) {
+        const QColor readable = ReadableOn(one, background);
+        QVERIFY(ContrastRatio(readable, background) >= ReadableContrast);
+        if (ContrastRatio(one, background) >= ReadableContrast)
+            QCOMPARE(readable, one);
+    }
+}
+
+void TestMainForm::listIsReadableUnderEveryScheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QPalette::ColorGroup>("group");
+    QTest::newRow("light scheme") << false << QPalette::Active;
+    QTest::newRow("dark scheme") << true << QPalette::Active;
+    QTest::newRow("dark scheme, window in the background") << true << QPalette::Inactive;
+    QTest::newRow("dark scheme, list being read") << true << QPalette::Disabled;
+}
+
+void TestMainForm::listIsReadableUnderEveryScheme()
+{
+    QFETCH(bool, dark);
+    QFETCH(QPalette::ColorGroup, group);
+    SchemeGuard guard;
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    writeList(fiveLines());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QPalette list = m_form->PassordListe->palette();
+    // The list's own green, whatever the scheme; the lines, and the notice over them, readable on it.
+    QCOMPARE(list.color(group, QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
+    const double lines = ContrastRatio(list.color(group, QPalette::Text), list.color(group, QPalette::Base));
+    QVERIFY2(lines >= 4.5, qPrintable(QString::number(lines)));
+    const QPalette notice = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->palette();
+    const double over = ContrastRatio(notice.color(group, QPalette::WindowText), list.color(group, QPalette::Base));
+    QVERIFY2(over >= 4.5, qPrintable(QString::number(over)));
+    // The selected line keeps the scheme's own pair.
+    QCOMPARE(list.color(group, QPalette::Highlight), QApplication::palette().color(group, QPalette::Highlight));
+    QCOMPARE(list.color(group, QPalette::HighlightedText),
+             QApplication::palette().color(group, QPalette::HighlightedText));
+}
+
+void TestMainForm::openedWindowsAreReadableUnderEveryScheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light scheme") << false;
+    QTest::newRow("dark scheme") << true;
+}
+
+void TestMainForm::openedWindowsAreReadableUnderEveryScheme()
+{
+    QFETCH(bool, dark);
+    SchemeGuard guard;
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QStringList unreadable;
+    const auto check = [&](const QString &what, const QColor &text, const QColor &background) {
+        const double ratio = ContrastRatio(text, background);
+        if (ratio < 4.5)
+            unreadable << QStringLiteral("%1: %2 on %3 (%4)").arg(what, text.name(), background.name()).arg(ratio);
+    };
+
+    // The alphabet card: its own light yellow, and its text.
+    QTest::keyClick(m_form.get(), Qt::Key_F1, Qt::ControlModifier);
+    const QPalette card = m_form->hjelpForm()->Memo1->palette();
+    QCOMPARE(card.color(QPalette::Base), QColor(255, 255, 128));
+    check(QStringLiteral("card"), card.color(QPalette::Text), card.color(QPalette::Base));
+
+    // The system information: the links, the plain text beside them, and the white heading.
+    int links = 0;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto *info = qobject_cast<TSysInfoForm *>(QApplication::activeModalWidget());
+        if (!info || !QTest::qWaitForWindowExposed(info))
+            return;
+        const QList<QLabel *> labels = info->findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            if (label->text().isEmpty())
+                continue;
+            const QPalette palette = label->palette();
+            check(label->objectName(), palette.color(QPalette::WindowText), palette.color(QPalette::Window));
+            links += qobject_cast<const TLinkLabel *>(label) ? 1 : 0;
+        }
+        QCOMPARE(info->Panel1->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(info->Label13->palette().color(QPalette::Window), QColor(Qt::white));
+        // Where navy is readable, the links are navy.
+        if (!dark)
+            QCOMPARE(info->n_fil->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x80));
+        info->reject();
+    });
+    QTest::keyClick(m_form.get(), Qt::Key_F1);
+    QVERIFY(links >= 10);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }
 
 int main(int argc, char **argv)
