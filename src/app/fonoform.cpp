@@ -156,4 +156,7 @@ void TFonoForm::applyOuterSize()
         return;
     m_outerSizeApplied = true;
     resize(outerSize - frame);
+    // On a small screen the window is as tall as the screen lets it be: the list scrolls and the
+    // button stays in reach.
+    KeepOnScreen(this);
 }

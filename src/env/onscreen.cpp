@@ -26,13 +26,25 @@ QScreen *ScreenOfFrame(const QRect &frame, const QWidget *fallback)
     return QGuiApplication::primaryScreen();
 }
 
+QSize FittingInsideSize(const QSize &inside, const QSize &frame, const QSize &minimum, const QRect &area)
+{
+    const QSize border = frame - inside;
+    return inside.boundedTo(area.size() - border).expandedTo(minimum);
+}
+
 void KeepOnScreen(QWidget *window, const QWidget *fallback)
 {
-    const QRect frame = window->frameGeometry();
+    QRect frame = window->frameGeometry();
     const QScreen *screen = ScreenOfFrame(frame, fallback ? fallback : window->parentWidget());
     if (!screen)
         return;
-    const QPoint topLeft = OnScreenTopLeft(frame, screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    const QSize inside = FittingInsideSize(window->size(), frame.size(), window->minimumSize(), area);
+    if (inside != window->size()) {
+        window->resize(inside);
+        frame = window->frameGeometry();
+    }
+    const QPoint topLeft = OnScreenTopLeft(frame, area);
     if (topLeft != frame.topLeft())
         window->move(window->pos() + (topLeft - frame.topLeft()));
 }

@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -71,7 +72,18 @@ void TestFonoForm::phoneticWindowLooksAsDesigned()
     QCOMPARE(form.windowTitle(), QStringLiteral("Fonetisk passord"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.frameGeometry(), QRect(237, 43, 345, 651));
+    // At its designed place and outer size where the screen holds it; on a smaller screen (the
+    // test platform's is 800 x 600) as large as the screen lets it be, its button on the screen.
+    const QRect designed(237, 43, 345, 651);
+    const QRect area = form.screen()->availableGeometry();
+    if (area.contains(designed)) {
+        QCOMPARE(form.frameGeometry(), designed);
+    } else {
+        QCOMPARE(form.frameGeometry().size(), designed.size().boundedTo(area.size()));
+        QVERIFY(area.contains(form.frameGeometry()));
+        QCOMPARE(form.frameGeometry().left(), designed.left());
+        QVERIFY(area.contains(QRect(form.LesOppButton->mapToGlobal(QPoint(0, 0)), form.LesOppButton->size())));
+    }
     QVERIFY(form.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     QVERIFY(form.minimumWidth() < form.maximumWidth() && form.minimumHeight() < form.maximumHeight());
     const QFont font = form.FonoListe->font();
