@@ -13,6 +13,7 @@
 #include "env/scrambler.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,13 @@ QCheckBox *markBox(QWidget *parent, const QRect &place, const QString &caption)
     box->setEnabled(false);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
+}
+
+QString NumberTakenMeanwhileText(int shown, int given)
+{
+    return QStringLiteral("Passordet er lagret som nr. %1, ikke nr. %2: en annen kopi av programmet la til "
+                          "passord i listen mens dette vinduet var åpent.")
+        .arg(QString::number(given), QString::number(shown));
 }
 
 } // namespace
@@ -132,15 +140,20 @@ bool TNyttPassordForm::BitBtn1Click()
     SharedPasswordList *list = m_mainForm->passwordList();
     if (PassordModus == 0) {
         const int before = list->model()->lineCount();
+        int landed = -1;
         try {
-            m_mainForm->selectLine(
-                list->append({text}, changed ? ListChange::LogAs::NewPassword : ListChange::LogAs::Nothing));
+            landed = list->append({text}, changed ? ListChange::LogAs::NewPassword : ListChange::LogAs::Nothing);
+            m_mainForm->selectLine(landed);
         } catch (const KodeskrinError &) {
             // Kept in the window when the file could not be written: shown and selected all the same.
             if (list->model()->lineCount() > before)
                 m_mainForm->selectLine(list->model()->lineCount() - 1);
             throw;
         }
+        // Another copy of the program added passwords while the dialog was open: the number the
+        // dialog showed is taken, and whoever noted it down must hear which one the password got.
+        if (landed + 1 != PassordNr)
+            ShowMessageBox(QCoreApplication::applicationName(), NumberTakenMeanwhileText(PassordNr, landed + 1));
     } else if (PassordModus == 1) {
         // A change needs a line to change, and one that still holds what the dialog showed.
         const int selected = m_mainForm->selectedIndex();

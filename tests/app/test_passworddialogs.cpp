@@ -4,9 +4,11 @@
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
+#include "app/passwordlistfile.h"
 #include "app/passwordlistmodel.h"
 #include "app/program.h"
 #include "app/reserverform.h"
+#include "app/sharedpasswordlist.h"
 #include "app/slettpassordform.h"
 #include "env/eventlog.h"
 #include "env/startup.h"
@@ -58,6 +60,7 @@ private slots:
     void reserveKeepsItsTexts();
     void doubleClickSpellsTheLine();
     void alphabetCardSitsLeftWithoutBlocking();
+    void numberTakenMeanwhileIsNamed();
 
 private:
     // Runs `drive` once `dialog` is up (modal), after the handler that opens it was started.
@@ -432,6 +435,60 @@ void TestPasswordDialogs::alphabetCardSitsLeftWithoutBlocking()
     QTest::keyClick(m_form.get(), Qt::Key_F1, Qt::ControlModifier);
     QVERIFY(card->isVisible());
     QCOMPARE(card->frameGeometry().right() + 1, m_form->frameGeometry().left());
+}
+
+void TestPasswordDialogs::numberTakenMeanwhileIsNamed()
+{
+    // The list file holds 18 passwords; the dialog opens for number 19.
+    SavePasswordList(PasswordListPath(), numberedLines(18), std::nullopt);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->passwords()->lineCount(), 18);
+    m_form->activateWindow();
+    m_form->PassordListe->setFocus();
+    QTRY_VERIFY(m_form->PassordListe->hasFocus());
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
+    QString shownNumber;
+    int boxesWhileOpen = -1;
+    whenShown(dialog, [&] {
+        shownNumber = dialog->PassordNrLabel->text();
+        // Meanwhile another copy of the program adds a password to the same list.
+        SharedPasswordList other;
+        other.open(PasswordListPath());
+        QCOMPARE(other.append({QStringLiteral("fra-en-annen")}), 18);
+        QTest::keyClicks(dialog->PassordEdit, QStringLiteral("Mitt-nye-passord7"));
+        QTest::keyClick(dialog->PassordEdit, Qt::Key_Return);
+        boxesWhileOpen = int(m_env->boxes.size());
+    });
+    QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(shownNumber, QStringLiteral("19"));
+    // Stored after the other one, said so with the number it got, and that line selected.
+    QCOMPARE(m_form->passwords()->lineCount(), 20);
+    QCOMPARE(m_form->passwords()->line(18), QStringLiteral("fra-en-annen"));
+    QCOMPARE(m_form->passwords()->line(19), QStringLiteral("Mitt-nye-passord7"));
+    QCOMPARE(m_form->selectedIndex(), 19);
+    QCOMPARE(boxesWhileOpen, 1);
+    QCOMPARE(m_env->boxes.size(), 1);
+    QCOMPARE(m_env->boxes.first().text,
+             QStringLiteral("Passordet er lagret som nr. 20, ikke nr. 19: en annen kopi av programmet la til passord i "
+                            "listen mens dette vinduet var åpent."));
+    QVERIFY(!m_env->boxes.first().text.contains(QStringLiteral("Mitt-nye-passord7")));
+    QCOMPARE(LogLines.last(), QStringLiteral("16.12.2026 10:11:12 Nytt passord [20]: opprettet av ") + user);
+    QCOMPARE(LoadPasswordList(PasswordListPath())->lines.value(19), QStringLiteral("Mitt-nye-passord7"));
+
+    // With no other change in between, the number shown is the number given, and nothing is said.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    shownNumber.clear();
+    whenShown(dialog, [&] {
+        shownNumber = dialog->PassordNrLabel->text();
+        QTest::keyClicks(dialog->PassordEdit, QStringLiteral("enda-ett"));
+        QTest::keyClick(dialog->PassordEdit, Qt::Key_Return);
+    });
+    QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(shownNumber, QStringLiteral("21"));
+    QCOMPARE(m_form->selectedIndex(), 20);
+    QCOMPARE(m_env->boxes.size(), 1);
 }
 
 int main(int argc, char **argv)
