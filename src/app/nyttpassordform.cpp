@@ -13,12 +13,14 @@
 #include "env/scrambler.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,33 @@ QString NumberTakenMeanwhileText(int shown, int given)
 
 } // namespace
 
+TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        if (m_handling)
+            m_selectionTaken = true;
+    });
+}
+
+bool TPasswordEdit::event(QEvent *event)
+{
+    // The edit box puts its selection on the system's selection inside its own handling of a key
+    // or a click, before it returns; what it put there is taken off again before any other program
+    // can ask for it, which it can only do once this event has been handled.
+    const bool outermost = !m_handling;
+    m_handling = true;
+    const bool handled = QLineEdit::event(event);
+    if (outermost) {
+        m_handling = false;
+        if (std::exchange(m_selectionTaken, false)) {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (clipboard->ownsSelection())
+                clipboard->clear(QClipboard::Selection);
+        }
+    }
+    return handled;
+}
+
 TNyttPassordForm::TNyttPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_mainForm(mainForm)
 {
     setObjectName(QStringLiteral("NyttPassordForm"));
@@ -62,7 +91,7 @@ TNyttPassordForm::TNyttPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_m
     PassordNrLabel->setFont(bold);
     PassordNrLabel->setMinimumWidth(29);
 
-    PassordEdit = new QLineEdit(this);
+    PassordEdit = new TPasswordEdit(this);
     PassordEdit->setGeometry(16, 32, 217, 22);
     QFont editFont(QStringLiteral("Verdana"));
     editFont.setPixelSize(12);

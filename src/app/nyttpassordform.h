@@ -2,12 +2,29 @@
 // The entry dialog: a new password for the end of the list, or a new text for the selected one.
 // Five marks show at every keystroke which strength rules the text meets.
 #include <QDialog>
+#include <QLineEdit>
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class TMainForm;
+
+// The dialog's edit box. Where the system has a selection that a middle click pastes (X11), an
+// ordinary edit box hands it whatever is selected in it, after each key and each click, and
+// anything on the desktop can read it there for as long as this program runs. This box keeps its
+// selection to itself; the clipboard commands (Ctrl+C, the menu's "Kopier") work as usual.
+class TPasswordEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TPasswordEdit(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool m_handling = false;
+    bool m_selectionTaken = false;
+};
 
 class TNyttPassordForm : public QDialog {
     Q_OBJECT
@@ -16,7 +33,7 @@ public:
 
     QLabel *Label1 = nullptr;
     QLabel *PassordNrLabel = nullptr;
-    QLineEdit *PassordEdit = nullptr;
+    TPasswordEdit *PassordEdit = nullptr;
     QCheckBox *CheckBox1 = nullptr; // lower case
     QCheckBox *CheckBox2 = nullptr; // upper case
     QCheckBox *CheckBox3 = nullptr; // special characters

@@ -16,12 +16,16 @@
 #include "testsupport/testenv.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +41,43 @@ QStringList numberedLines(int count)
 }
 
 const QString user = QStringLiteral("testbruker@TESTDOMENE");
+
+// Runs `functionAndTag` of this test program again, in a process of its own on a virtual X server
+// of its own, where the window system has the selection that a middle click pastes. Returns the
+// process's exit code, with what it printed in `output`; -1 when no X server could be started.
+int runOnAnXServer(const QString &functionAndTag, QString *output)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return -1;
+    QProcess server;
+    // The server picks a free display and writes its number once it takes connections.
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray display;
+    while (!display.endsWith('\n') && server.waitForReadyRead(10000))
+        display += server.readAllStandardOutput();
+    if (display.trimmed().isEmpty()) {
+        server.kill();
+        server.waitForFinished();
+        return -1;
+    }
+    QProcess test;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    test.setProcessEnvironment(environment);
+    test.setProcessChannelMode(QProcess::MergedChannels);
+    test.start(QCoreApplication::applicationFilePath(), {functionAndTag});
+    const bool finished = test.waitForFinished(120000);
+    *output = QString::fromLocal8Bit(test.readAll());
+    if (!finished)
+        test.kill();
+    server.kill();
+    server.waitForFinished();
+    return finished && test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
+}
 
 } // namespace
 
@@ -61,6 +102,8 @@ private slots:
     void doubleClickSpellsTheLine();
     void alphabetCardSitsLeftWithoutBlocking();
     void numberTakenMeanwhileIsNamed();
+    void selectingInTheBoxKeepsItOffTheSelection_data();
+    void selectingInTheBoxKeepsItOffTheSelection();
 
 private:
     // Runs `drive` once `dialog` is up (modal), after the handler that opens it was started.
@@ -489,6 +532,78 @@ void TestPasswordDialogs::numberTakenMeanwhileIsNamed()
     QCOMPARE(shownNumber, QStringLiteral("21"));
     QCOMPARE(m_form->selectedIndex(), 20);
     QCOMPARE(m_env->boxes.size(), 1);
+}
+
+void TestPasswordDialogs::selectingInTheBoxKeepsItOffTheSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+A") << "Ctrl+A";
+    QTest::newRow("Shift+Home") << "Shift+Home";
+    QTest::newRow("Shift+Ctrl+Left") << "Shift+Ctrl+Left";
+    QTest::newRow("mouse drag") << "mouse drag";
+    QTest::newRow("double click") << "double click";
+}
+
+void TestPasswordDialogs::selectingInTheBoxKeepsItOffTheSelection()
+{
+    QFETCH(QString, how);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        // This platform has no such selection (offscreen): the same case runs on a virtual X server.
+        QString output;
+        const int exitCode = runOnAnXServer(
+            QStringLiteral("selectingInTheBoxKeepsItOffTheSelection:") + QTest::currentDataTag(), &output);
+        if (exitCode == -1)
+            QSKIP("No virtual X server (Xvfb) to run on");
+        QVERIFY2(exitCode == 0, qPrintable(output));
+        QVERIFY2(
+            output.contains(QStringLiteral("PASS   : TestPasswordDialogs::selectingInTheBoxKeepsItOffTheSelection")),
+            qPrintable(output));
+        return;
+    }
+
+    const QString password = QStringLiteral("Hemmelig ord-42");
+    showMainWithLines({QStringLiteral("annet"), password});
+    m_form->selectLine(1);
+    // What another program (here: this one, standing in for it) has on the selection before.
+    const QString before = QStringLiteral("noe helt annet");
+    clipboard->setText(before, QClipboard::Selection);
+    QCOMPARE(clipboard->text(QClipboard::Selection), before);
+
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
+    QString selected;
+    QString onSelection;
+    whenShown(dialog, [&] {
+        QLineEdit *edit = dialog->PassordEdit;
+        QCOMPARE(edit->text(), password);
+        edit->deselect();
+        edit->end(false);
+        const QPoint left(4, edit->height() / 2);
+        const QPoint right(edit->width() - 4, edit->height() / 2);
+        if (how == QLatin1String("Ctrl+A")) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        } else if (how == QLatin1String("Shift+Home")) {
+            QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        } else if (how == QLatin1String("Shift+Ctrl+Left")) {
+            QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+        } else if (how == QLatin1String("mouse drag")) {
+            QTest::mousePress(edit, Qt::LeftButton, {}, left);
+            QTest::mouseMove(edit, right);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, right);
+        } else {
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, left);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, left);
+        }
+        selected = edit->selectedText();
+        onSelection = clipboard->text(QClipboard::Selection);
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    m_form->Vis1->trigger();
+    // The text was selected in the box, and stayed there.
+    QVERIFY2(!selected.isEmpty() && password.contains(selected), qPrintable(selected));
+    QVERIFY2(!onSelection.contains(selected), qPrintable(onSelection));
+    QVERIFY(!clipboard->text(QClipboard::Selection).contains(selected));
+    QCOMPARE(m_form->passwords()->line(1), password);
 }
 
 int main(int argc, char **argv)
