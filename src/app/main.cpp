@@ -23,11 +23,17 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const auto nameUnknownSwitches = [&program](const QStringList &arguments) {
+        for (const QString &unknown : UnknownSwitches(arguments))
+            print(stderr, UnknownSwitchText(program, unknown));
+    };
     switch (RequestOf(given)) {
     case CommandLineRequest::ShowUsage:
+        nameUnknownSwitches(given);
         print(stdout, UsageText(program));
         return 0;
     case CommandLineRequest::ShowVersion:
+        nameUnknownSwitches(given);
         print(stdout, VersionText());
         return 0;
     case CommandLineRequest::Run:
@@ -39,10 +45,10 @@ int main(int argc, char **argv)
     std::thread fontConfiguration = StartBesideThisThread([] { FcInit(); });
     KodeskrinApplication app(argc, argv);
     InstallMessageBoxes();
+    // Qt has taken its own switches (-platform and the like) out of these.
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    for (const QString &unknown : UnknownSwitches(arguments))
-        print(stderr, UnknownSwitchText(program, unknown));
+    nameUnknownSwitches(arguments);
     const int result = RunKodeskrin(arguments);
     fontConfiguration.join();
     return result;
