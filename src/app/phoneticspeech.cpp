@@ -47,8 +47,8 @@ int collectSamples(short *samples, int count, espeak_EVENT *events)
 QString voiceMissingText(const QByteArray &voice, const QString &reason)
 {
     return QStringLiteral("Opplesning er ikke mulig: den norske stemmen «%1» finnes ikke i talesyntesen (%2). "
-                          "Installer pakken espeak-ng-data.")
-        .arg(QString::fromUtf8(voice), reason);
+                          "Installer pakken %3.")
+        .arg(QString::fromUtf8(voice), reason, QString::fromUtf8(EspeakDataPackage));
 }
 
 QString noSoundDeviceText(const QString &reason)

@@ -10,8 +10,8 @@ namespace {
 
 QString loadErrorText(const char *libraryName, const QString &reason)
 {
-    return QStringLiteral("Opplesning er ikke mulig: biblioteket %1 kan ikke lastes (%2).")
-        .arg(QString::fromUtf8(libraryName), reason);
+    return QStringLiteral("Opplesning er ikke mulig: biblioteket %1 kan ikke lastes (%2). Installer pakken %3.")
+        .arg(QString::fromUtf8(libraryName), reason, DebianPackageOfLibrary(libraryName));
 }
 
 // A library's functions once loaded, or why they could not be.
@@ -60,8 +60,11 @@ Loaded<EspeakLibrary> loadEspeak(const char *libraryName)
     if (status == ENS_OK)
         status = f.InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
     if (status != ENS_OK) {
-        loaded.error = QStringLiteral("Opplesning er ikke mulig: talesyntesen i %1 kan ikke startes (%2).")
-                           .arg(QString::fromUtf8(libraryName), f.statusText(status));
+        // The engine starts on its voice data, which comes in a package of its own.
+        loaded.error =
+            QStringLiteral("Opplesning er ikke mulig: talesyntesen i %1 kan ikke startes (%2). "
+                           "Installer pakken %3.")
+                .arg(QString::fromUtf8(libraryName), f.statusText(status), QString::fromUtf8(EspeakDataPackage));
         return loaded;
     }
     loaded.loaded = true;
@@ -94,6 +97,19 @@ Loaded<PcAudioLibrary> loadPcAudio()
 }
 
 } // namespace
+
+QString DebianPackageOfLibrary(const char *libraryName)
+{
+    // Debian names a shared library's package after its name and the version of its interface:
+    // libespeak-ng.so.1 comes in libespeak-ng1, libfoo2.so.3 would come in libfoo2-3.
+    const QString name = QString::fromUtf8(libraryName);
+    const qsizetype so = name.lastIndexOf(QLatin1String(".so."));
+    if (so <= 0)
+        return name;
+    const QString stem = name.left(so);
+    const QString version = name.mid(so + 4).section(QLatin1Char('.'), 0, 0);
+    return stem.back().isDigit() ? stem + QLatin1Char('-') + version : stem + version;
+}
 
 QString EspeakLibrary::statusText(espeak_ng_STATUS status) const
 {

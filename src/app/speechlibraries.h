@@ -14,6 +14,11 @@
 inline constexpr const char *EspeakLibraryName = "libespeak-ng.so.1";
 inline constexpr const char *PcAudioLibraryName = "libpcaudio.so.0";
 
+// The Debian package that brings the engine's voice data.
+inline constexpr const char *EspeakDataPackage = "espeak-ng-data";
+// The Debian package that brings the library with the file name `libraryName` ("libname.so.N").
+QString DebianPackageOfLibrary(const char *libraryName);
+
 // The functions of espeak-ng the speech calls, each with the type of its declaration.
 struct EspeakLibrary {
     decltype(&::espeak_ng_InitializePath) InitializePath = nullptr;

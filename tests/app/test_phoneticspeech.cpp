@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/phonetic.h"
 #include "app/phoneticspeech.h"
+#include "app/speechlibraries.h"
 #include "recordingplayer.h"
 #include "testsupport/testenv.h"
 
@@ -45,6 +46,8 @@ private slots:
     void readerThatCannotSpeakSaysWhyAndStartsNothing_data();
     void readerThatCannotSpeakSaysWhyAndStartsNothing();
     void missingSoundDeviceIsReported();
+    void debianPackageOfALibrary_data();
+    void debianPackageOfALibrary();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -147,15 +150,18 @@ void TestPhoneticSpeech::readerThatCannotSpeakSaysWhyAndStartsNothing_data()
     QTest::addColumn<QByteArray>("voice");
     QTest::addColumn<QString>("openError");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("package"); // the Debian package the text names, if any
     QTest::newRow("no such voice") << QByteArray("libespeak-ng.so.1") << QByteArray("xx-ingen-slik-stemme") << QString()
                                    << QStringLiteral("Opplesning er ikke mulig: den norske stemmen «xx-ingen-slik-"
-                                                     "stemme» finnes ikke i talesyntesen");
+                                                     "stemme» finnes ikke i talesyntesen")
+                                   << QStringLiteral("espeak-ng-data");
     QTest::newRow("no engine library")
         << QByteArray("libespeak-ng-finnes-ikke.so.1") << QByteArray("nb") << QString()
-        << QStringLiteral("Opplesning er ikke mulig: biblioteket libespeak-ng-finnes-ikke.so.1 kan ikke lastes (");
+        << QStringLiteral("Opplesning er ikke mulig: biblioteket libespeak-ng-finnes-ikke.so.1 kan ikke lastes (")
+        << QStringLiteral("libespeak-ng-finnes-ikke1");
     QTest::newRow("player refuses") << QByteArray("libespeak-ng.so.1") << QByteArray("nb")
                                     << QStringLiteral("Opplesning er ikke mulig: ingen lydenhet")
-                                    << QStringLiteral("Opplesning er ikke mulig: ingen lydenhet");
+                                    << QStringLiteral("Opplesning er ikke mulig: ingen lydenhet") << QString();
 }
 
 void TestPhoneticSpeech::readerThatCannotSpeakSaysWhyAndStartsNothing()
@@ -164,6 +170,7 @@ void TestPhoneticSpeech::readerThatCannotSpeakSaysWhyAndStartsNothing()
     QFETCH(QByteArray, voice);
     QFETCH(QString, openError);
     QFETCH(QString, expected);
+    QFETCH(QString, package);
     auto log = std::make_shared<PlayLog>();
     log->openError = openError;
     PhoneticReader reader;
@@ -172,12 +179,31 @@ void TestPhoneticSpeech::readerThatCannotSpeakSaysWhyAndStartsNothing()
     QSignalSpy finished(&reader, &PhoneticReader::finished);
     const QString error = reader.start(spelling(QStringLiteral("ab")));
     QVERIFY2(error.startsWith(expected), qPrintable(error));
+    if (!package.isEmpty())
+        QVERIFY2(error.endsWith(QStringLiteral(" Installer pakken %1.").arg(package)), qPrintable(error));
     QVERIFY(!reader.isSpeaking());
     QTest::qWait(50);
     QCOMPARE(finished.size(), 0);
     QCOMPARE(log->lineCount(), 0);
     // The sound device is asked for only once the engine speaks with its voice.
     QCOMPARE(log->opens(), openError.isEmpty() ? 0 : 1);
+}
+
+void TestPhoneticSpeech::debianPackageOfALibrary_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QString>("package");
+    QTest::newRow("the speech engine") << QByteArray(EspeakLibraryName) << QStringLiteral("libespeak-ng1");
+    QTest::newRow("the sound output") << QByteArray(PcAudioLibraryName) << QStringLiteral("libpcaudio0");
+    QTest::newRow("a name ending in a digit") << QByteArray("libfoo2.so.3") << QStringLiteral("libfoo2-3");
+    QTest::newRow("a full version") << QByteArray("libbar.so.4.1.7") << QStringLiteral("libbar4");
+}
+
+void TestPhoneticSpeech::debianPackageOfALibrary()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QString, package);
+    QCOMPARE(DebianPackageOfLibrary(library.constData()), package);
 }
 
 void TestPhoneticSpeech::missingSoundDeviceIsReported()
