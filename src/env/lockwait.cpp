@@ -49,15 +49,18 @@ bool WindowLockWait::keepWaiting(const FileLockHolder &holder, int waitedMs)
         runEventsFor(sliceMs, false);
         return true;
     }
-    if (!m_dialog)
-        showWaitingWindow();
+    const bool first = !m_dialog;
+    if (first)
+        makeWaitingWindow();
     describe(holder, waitedMs);
+    if (first)
+        m_dialog->show();
     // The waiting window is modal: the other windows paint but take no clicks or keys.
     runEventsFor(sliceMs, true);
     return !m_stopped;
 }
 
-void WindowLockWait::showWaitingWindow()
+void WindowLockWait::makeWaitingWindow()
 {
     m_dialog = new QDialog(QApplication::activeWindow());
     m_dialog->setWindowTitle(title());
@@ -65,7 +68,7 @@ void WindowLockWait::showWaitingWindow()
     auto *layout = new QVBoxLayout(m_dialog);
     m_text = new QLabel(m_dialog);
     m_text->setWordWrap(true);
-    m_text->setMinimumWidth(360);
+    m_text->setMinimumWidth(420);
     layout->addWidget(m_text);
     auto *buttons = new QDialogButtonBox(m_dialog);
     QPushButton *stop = buttons->addButton(stopText(), QDialogButtonBox::RejectRole);
@@ -76,15 +79,18 @@ void WindowLockWait::showWaitingWindow()
     QObject::connect(buttons, &QDialogButtonBox::rejected, m_dialog, &QDialog::reject);
     // The change shows the busy cursor; the waiting window is there to be answered.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    m_dialog->show();
 }
 
 void WindowLockWait::describe(const FileLockHolder &holder, int waitedMs)
 {
     const QString who = holder.description().isEmpty() ? QStringLiteral("et annet program") : holder.description();
-    m_text->setText(QStringLiteral("«%1» er i bruk av %2.\n\nEndringen lagres så snart filen er ledig. "
+    const QString text = QStringLiteral("«%1» er i bruk av %2.\n\nEndringen lagres så snart filen er ledig. "
                                    "Har ventet i %3 sekunder.")
-                        .arg(QFileInfo(m_path).fileName(), who, QString::number(waitedMs / 1000)));
+                             .arg(QFileInfo(m_path).fileName(), who, QString::number(waitedMs / 1000));
+    if (text == m_text->text())
+        return;
+    m_text->setText(text);
+    m_dialog->adjustSize(); // a wrapped text may take another line
 }
 
 void InstallWindowLockWaits()

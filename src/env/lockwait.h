@@ -20,7 +20,7 @@ public:
     static void setShortMomentForTests(int ms);
 
 private:
-    void showWaitingWindow();
+    void makeWaitingWindow();
     void describe(const FileLockHolder &holder, int waitedMs);
 
     QString m_path;
