@@ -323,11 +323,10 @@ int AppendToLogFile(const QStringList &extraLines)
     QStringList visible;
     for (const QString &line : extraLines)
         visible.append(VisibleControlCharacters(line));
-    const int error = writeUnwrittenLines(visible);
-    // Lines that could not be written now are kept with the rest, for the next write.
-    if (error != 0)
-        LogLines += visible;
-    return error;
+    // A line written this way is the record of a change that happens only once the line is in
+    // the file (a deletion): when it cannot be written, the change does not happen, and the line
+    // is not kept either.
+    return writeUnwrittenLines(visible);
 }
 
 void ResetLogModule()

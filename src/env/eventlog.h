@@ -46,8 +46,8 @@ void LoadLogFile();
 // system's error number; the file is then as it was.
 int WriteLogFile();
 // The same with `extraLines` (whole lines, control characters made visible) after this run's
-// lines. They join LogLines in either case: when the file cannot be written now, they go with
-// the next write.
+// lines; on success they join LogLines too, and on failure they are dropped (the caller's change
+// does not happen).
 int AppendToLogFile(const QStringList &extraLines);
 
 // The log's time stamp for `moment` in the user's regional format: short date, one blank, long
