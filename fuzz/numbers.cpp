@@ -11,6 +11,7 @@
 #include "env/inidocument.h"
 #include "env/scrambler.h"
 #include "env/settings.h"
+#include "env/visibletext.h"
 #include "transfer/serversettings.h"
 
 #include <array>
@@ -73,7 +74,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-bool holdsLineBreak(const QString &text) { return text.contains(u'\r') || text.contains(u'\n'); }
 
 QString fieldText(const QByteArray &bytes, bool utf16)
 {
@@ -109,10 +109,12 @@ void checkServerSettings(InputFields &input)
     const QString previousPassword = ReadServerSettings(tag).password;
     FUZZ_CHECK(CurrentSection() == QLatin1String("STANDARD"), "reading left another section current");
 
-    // A password whose stored form would split its line is refused, and the stored one stays.
-    const bool storable = FirstPositionStoredAsLineBreak(typed.password) < 0;
-    FUZZ_CHECK(WriteServerSettings(tag, typed) == storable, "a password was stored that splits its line, or "
-                                                            "one was refused that does not");
+    // A password whose stored form holds a control character (a line break would split its line)
+    // is refused, and the stored one stays.
+    const QString stored = ScrambleText(typed.password);
+    const bool storable = VisibleControlCharacters(stored, ControlCharacters::BelowSpace) == stored;
+    FUZZ_CHECK(WriteServerSettings(tag, typed) == storable, "a password was stored that the file cannot keep, or "
+                                                            "one was refused that it can");
     FUZZ_CHECK(CurrentSection() == QLatin1String("STANDARD"), "writing left another section current");
     const QStringList lines = document.toLines();
     const QByteArray written = encodeLines(lines, encodingAsWritten(lines, read));
@@ -120,16 +122,12 @@ void checkServerSettings(InputFields &input)
     document.parse(splitLines(decodeText(written, nullptr)));
     const ServerSettings back = ReadServerSettings(tag);
 
-    const bool oneLine = !holdsLineBreak(typed.name) && !holdsLineBreak(typed.server) &&
-                         !holdsLineBreak(typed.folder) && !holdsLineBreak(typed.username) &&
-                         !holdsLineBreak(typed.port);
-    if (!oneLine)
-        return;
+    // Every text stays on its line: its control characters come back shown, not as they were.
     ServerSettings expected = typed;
     if (!storable)
         expected.password = previousPassword;
     for (QString *text : {&expected.name, &expected.server, &expected.folder, &expected.username, &expected.port})
-        *text = trimmedBlanks(*text);
+        *text = trimmedBlanks(VisibleControlCharacters(*text, ControlCharacters::BelowSpace));
     FUZZ_CHECK(sameRecord(back, expected), "the server settings changed on their way through the file");
 }
 

@@ -9,6 +9,10 @@
 
 namespace {
 
+// A name or value as it can stand in one line of the file.
+QString inFileLine(const QString &text) { return VisibleControlCharacters(text, ControlCharacters::BelowSpace); }
+
+
 // A blank is a space or a control character, as the settings files have always been trimmed.
 bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 
@@ -126,8 +130,8 @@ const IniDocument::Section *IniDocument::findSection(const QString &name) const
 
 bool IniDocument::hasValue(const QString &section, const QString &key) const
 {
-    const QString name = VisibleControlCharacters(key);
-    if (const Section *found = findSection(VisibleControlCharacters(section)))
+    const QString name = inFileLine(key);
+    if (const Section *found = findSection(inFileLine(section)))
         for (const Entry &entry : found->entries)
             if (entry.hasEquals && sameName(entry.name, name))
                 return true;
@@ -137,8 +141,8 @@ bool IniDocument::hasValue(const QString &section, const QString &key) const
 QString IniDocument::value(const QString &section, const QString &key, const QString &fallback) const
 {
     // The first of several lines with the same key is the one that counts.
-    const QString name = VisibleControlCharacters(key);
-    if (const Section *found = findSection(VisibleControlCharacters(section)))
+    const QString name = inFileLine(key);
+    if (const Section *found = findSection(inFileLine(section)))
         for (const Entry &entry : found->entries)
             if (entry.hasEquals && sameName(entry.name, name))
                 return entry.value;
@@ -148,9 +152,9 @@ QString IniDocument::value(const QString &section, const QString &key, const QSt
 void IniDocument::setValue(const QString &sectionGiven, const QString &keyGiven, const QString &valueGiven)
 {
     // What reaches the file stays on its line, whoever gave the text.
-    const QString section = VisibleControlCharacters(sectionGiven);
-    const QString key = VisibleControlCharacters(keyGiven);
-    const QString value = VisibleControlCharacters(valueGiven);
+    const QString section = inFileLine(sectionGiven);
+    const QString key = inFileLine(keyGiven);
+    const QString value = inFileLine(valueGiven);
     const bool known = std::any_of(m_changed.begin(), m_changed.end(), [&](const auto &changed) {
         return sameName(changed.first, section) && sameName(changed.second, key);
     });
@@ -183,7 +187,7 @@ QStringList IniDocument::sectionNames() const
 QStringList IniDocument::keys(const QString &section) const
 {
     QStringList names;
-    if (const Section *found = findSection(VisibleControlCharacters(section)))
+    if (const Section *found = findSection(inFileLine(section)))
         for (const Entry &entry : found->entries)
             if (entry.hasEquals)
                 names.append(entry.name);

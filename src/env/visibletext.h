@@ -14,21 +14,30 @@
 //
 // Any other text is left exactly as it is, so that ordinary texts keep their bytes in the files.
 // The replacement is not undone on reading: a control character has no place in these files.
+//
+// A settings file replaces only the characters below U+0020: the stored form of a server's
+// password is scrambled by shifting each character, and an ordinary password's stored form holds
+// delete and the C1 range as ordinary characters (an "s" in twelfth place is stored as U+007F).
+// Those never end a line of the file, which breaks only at carriage returns and line feeds.
 #include <QString>
 #include <QStringView>
 
+enum class ControlCharacters { BelowSpace, All };
+
 // True for the characters that VisibleControlCharacters replaces.
-inline bool IsHiddenControlCharacter(QChar c)
+inline bool IsHiddenControlCharacter(QChar c, ControlCharacters which = ControlCharacters::All)
 {
     const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+    if (u < 0x20)
+        return true;
+    return which == ControlCharacters::All && ((u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029);
 }
 
-// `text` with every control character replaced by the character that shows it (see above).
-inline QString VisibleControlCharacters(const QString &text)
+// `text` with every control character of `which` replaced by the character that shows it.
+inline QString VisibleControlCharacters(const QString &text, ControlCharacters which = ControlCharacters::All)
 {
     qsizetype first = 0;
-    while (first < text.size() && !IsHiddenControlCharacter(text.at(first)))
+    while (first < text.size() && !IsHiddenControlCharacter(text.at(first), which))
         ++first;
     if (first == text.size())
         return text;
@@ -37,9 +46,9 @@ inline QString VisibleControlCharacters(const QString &text)
         const char16_t u = visible.at(i).unicode();
         if (u < 0x20)
             visible[i] = QChar(char16_t(0x2400 + u));
-        else if (u == 0x7F)
+        else if (u == 0x7F && which == ControlCharacters::All)
             visible[i] = QChar(char16_t(0x2421));
-        else if (IsHiddenControlCharacter(visible.at(i)))
+        else if (IsHiddenControlCharacter(visible.at(i), which))
             visible[i] = QChar(QChar::ReplacementCharacter);
     }
     return visible;

@@ -61,10 +61,26 @@ ServerSettings ReadServerSettings(const QString &tag)
     return settings;
 }
 
+namespace {
+
+// Where the stored (scrambled) form of `password` holds a character that a settings line cannot
+// keep: a line break would split the line, and any other control character is shown, not stored,
+// by the settings file. -1 when there is none.
+qsizetype firstPositionNotStorable(const QString &password)
+{
+    const QString stored = ScrambleText(password);
+    for (qsizetype i = 1; i + 1 < stored.size(); ++i)
+        if (stored.at(i).unicode() < 0x20)
+            return i - 1;
+    return -1;
+}
+
+} // namespace
+
 bool WriteServerSettings(const QString &tag, const ServerSettings &settings)
 {
-    // A stored password with a line break would split its settings line and lose the rest of it.
-    const bool storable = FirstPositionStoredAsLineBreak(settings.password) < 0;
+    // A stored password that the settings line cannot hold as it is would be lost or changed.
+    const bool storable = firstPositionNotStorable(settings.password) < 0;
     SelectSection(ServerSectionName(tag));
     WriteSettingString(QStringLiteral("name"), settings.name);
     WriteSettingString(QStringLiteral("server"), settings.server);
@@ -80,7 +96,7 @@ bool WriteServerSettings(const QString &tag, const ServerSettings &settings)
 
 QString UnstorableServerPasswordText(const QString &password)
 {
-    const qsizetype at = FirstPositionStoredAsLineBreak(password);
+    const qsizetype at = firstPositionNotStorable(password);
     return QStringLiteral("Tegnet (kode %1) på plass %2 i passordet kan ikke lagres i innstillingsfilen. Det "
                           "lagrede passordet er ikke endret.")
         .arg(QString::number(password.at(at).unicode()), QString::number(at + 1));

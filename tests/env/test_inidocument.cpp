@@ -1,5 +1,6 @@
 // The INI document behind the settings files: how lines are read, looked up, changed and written.
 #include "env/inidocument.h"
+#include "env/scrambler.h"
 #include "testsupport/testenv.h"
 
 #include <QFile>
@@ -272,13 +273,17 @@ void TestIniDocument::nothingSetLeavesItsLine_data()
     QTest::newRow("CR LF and a lone CR") << "INI_SELF"
                                          << "K"
                                          << "a\r\nb\rc" << sectionOf("K", "a␍␊b␍c");
-    QTest::newRow("tab, escape, NUL and DEL")
+    QTest::newRow("tab, escape and NUL")
         << "INI_SELF"
-        << "K" << QStringLiteral("a\tb\x1b[31mc") + QChar(0) + QStringLiteral("d\x7f")
-        << sectionOf("K", QStringLiteral("a␉b␛[31mc␀d␡"));
-    QTest::newRow("next line and the Unicode separators")
-        << "INI_SELF"
-        << "K" << QStringLiteral("a\u0085b\u2028c\u2029d") << sectionOf("K", QStringLiteral("a�b�c�d"));
+        << "K" << QStringLiteral("a\tb\x1b[31mc") + QChar(0) + QStringLiteral("d")
+        << sectionOf("K", QStringLiteral("a␉b␛[31mc␀d"));
+    // A server password is stored scrambled, each character shifted by its place: an ordinary
+    // password's stored form holds delete, the C1 range and the separators, which end no line.
+    const QString storedPassword = ScrambleText(QStringLiteral("gammelt-pass|\u201A"));
+    QVERIFY(storedPassword.contains(QChar(0x7F)) && storedPassword.contains(QChar(0x2028)));
+    QTest::newRow("stored password with delete, C1 and separators")
+        << "SERVER-SETTING-FIL" << "Passord" << storedPassword
+        << QStringList{QStringLiteral("[SERVER-SETTING-FIL]"), QStringLiteral("Passord=") + storedPassword, QString()};
     QTest::newRow("line break in a key") << "INI_SELF"
                                          << "K\n[FOLDERS]\ndata_folder"
                                          << "/x/" << sectionOf("K␊[FOLDERS]␊data_folder", "/x/");

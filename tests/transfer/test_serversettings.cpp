@@ -185,16 +185,25 @@ void TestServerSettings::dialogShowsAndStoresTheSection()
     QCOMPARE(ReadServerSettings(QStringLiteral("Smb")).password, QStringLiteral("nytt æ pass"));
 
     // A password whose stored form would hold a line break (a tab in first place is stored as LF)
-    // would split its line: it is refused, the stored one stays, the rest is stored.
-    editServer(QStringLiteral("Oppsett filserver"), QStringLiteral("Smb"), [&](TServerOppsettForm &dialog) {
-        dialog.passord->setText(QStringLiteral("\tfane"));
-        dialog.server->setText(QStringLiteral("fil3.lan"));
-    });
-    QCOMPARE(m_env->boxes.size(), 1);
-    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet (kode 9) på plass 1 i passordet kan ikke lagres i "
-                                                       "innstillingsfilen. Det lagrede passordet er ikke endret."));
-    QCOMPARE(ReadServerSettings(QStringLiteral("Smb")).password, QStringLiteral("nytt æ pass"));
-    QCOMPARE(stored(section, QStringLiteral("server")), QStringLiteral("fil3.lan"));
+    // would split its line, and one whose stored form holds another control character (a 5 in
+    // third place is stored as a backspace) cannot stand in the file as it is: either is refused,
+    // the stored one stays, the rest is stored.
+    const QList<std::pair<QString, QString>> refused{
+        {QStringLiteral("\tfane"), QStringLiteral("Tegnet (kode 9) på plass 1")},
+        {QStringLiteral("fa\x05ne"), QStringLiteral("Tegnet (kode 5) på plass 3")}};
+    for (const auto &[password, told] : refused) {
+        m_env->boxes.clear();
+        editServer(QStringLiteral("Oppsett filserver"), QStringLiteral("Smb"), [&](TServerOppsettForm &dialog) {
+            dialog.passord->setText(password);
+            dialog.server->setText(QStringLiteral("fil3.lan"));
+        });
+        QCOMPARE(m_env->boxes.size(), 1);
+        QCOMPARE(m_env->boxes.first().text,
+                 told + QStringLiteral(" i passordet kan ikke lagres i innstillingsfilen. Det lagrede passordet er "
+                                       "ikke endret."));
+        QCOMPARE(ReadServerSettings(QStringLiteral("Smb")).password, QStringLiteral("nytt æ pass"));
+        QCOMPARE(stored(section, QStringLiteral("server")), QStringLiteral("fil3.lan"));
+    }
 }
 
 void TestServerSettings::emptyPortGetsTheStandardPortOfTheTag_data()
