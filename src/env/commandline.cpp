@@ -72,8 +72,9 @@ QString UsageText(const QString &program)
                           "  --version      viser navn og versjon og avslutter\n"
                           "\n"
                           "Andre argumenter blir oversett. Innstillingene ligger i tavlund.ini i\n"
-                          "arbeidsmappen når den finnes der, ellers i $APPDATA/Tavlund/etc/\n"
-                          "($APPDATA er ~/.local/share når den ikke er satt).\n")
+                          "arbeidsmappen når den finnes der, tilhører deg og ikke kan endres av\n"
+                          "andre, ellers i $APPDATA/Tavlund/etc/ ($APPDATA er ~/.local/share når\n"
+                          "den ikke er satt).\n")
         .arg(program);
 }
 
