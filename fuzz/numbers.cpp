@@ -74,7 +74,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-
 QString fieldText(const QByteArray &bytes, bool utf16)
 {
     if (!utf16)

@@ -208,7 +208,8 @@ void LogModuleStop()
             const QString keptIn = keepUnwrittenLines(unwritten);
             const QString fate =
                 keptIn.isEmpty()
-                    ? QStringLiteral("Linjene som ikke kom med, kunne heller ikke tas vare på et annet sted og er tapt.")
+                    ? QStringLiteral(
+                          "Linjene som ikke kom med, kunne heller ikke tas vare på et annet sted og er tapt.")
                     : QStringLiteral("Linjene som ikke kom med, er tatt vare på i %1 og blir lagt til i loggen neste "
                                      "gang programmet kan skrive den.")
                           .arg(keptIn);

@@ -25,10 +25,7 @@ constexpr int plainPollMs = 50;
 FileLockWaitFactory g_waitFactory;
 QThread *g_waitThread = nullptr;
 
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
+bool processAlive(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 // Whether the lock is about to be taken over as abandoned, by the same rules the lock file itself
 // applies: its process is gone from this machine, or nobody has renewed it for the stale time.

@@ -12,7 +12,6 @@ namespace {
 // A name or value as it can stand in one line of the file.
 QString inFileLine(const QString &text) { return VisibleControlCharacters(text, ControlCharacters::BelowSpace); }
 
-
 // A blank is a space or a control character, as the settings files have always been trimmed.
 bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 

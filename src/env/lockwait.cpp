@@ -85,7 +85,7 @@ void WindowLockWait::describe(const FileLockHolder &holder, int waitedMs)
 {
     const QString who = holder.description().isEmpty() ? QStringLiteral("et annet program") : holder.description();
     const QString text = QStringLiteral("«%1» er i bruk av %2.\n\nEndringen lagres så snart filen er ledig. "
-                                   "Har ventet i %3 sekunder.")
+                                        "Har ventet i %3 sekunder.")
                              .arg(QFileInfo(m_path).fileName(), who, QString::number(waitedMs / 1000));
     if (text == m_text->text())
         return;

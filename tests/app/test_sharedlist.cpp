@@ -12,57 +12,23 @@
 #include "env/windowplacement.h"
 #include "platform/atomicwrite.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tmpfsmount.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
-#include <cstdio>
 
 namespace {
 
 const QString user = QStringLiteral("testbruker@TESTDOMENE");
-
-// A small file system of its own, so that a test can fill it. Needs root; otherwise not mounted.
-class TmpfsMount {
-public:
-    TmpfsMount(const QString &folder, const QString &size) : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
-
-// Writes to `path` until the file system is full.
-void fillUp(const QString &path)
-{
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return;
-    const QByteArray block(4096, 'x');
-    while (std::fwrite(block.constData(), 1, block.size(), file) == size_t(block.size()) && std::fflush(file) == 0) {
-    }
-    std::fclose(file);
-}
 
 QStringList listLines(const QString &path)
 {
@@ -92,6 +58,10 @@ private slots:
     void waitForABusyListKeepsTheWindowRunning();
 
 private:
+    // Starts the program's window on a list holding "en".
+    void startWithAListOfOne(TMainForm &form);
+    // Closing writes the password "to" kept in the window as number 2, and logs it.
+    void closeWritesTheKeptPassword(TMainForm &form);
     // Starts the second copy with `arguments`.
     void startChild(QProcess &child, const QStringList &arguments);
     QString listPath() const { return m_env->root() + QStringLiteral("data/passordliste.txt"); }
@@ -374,7 +344,7 @@ void TestSharedList::writeFailureLeavesFileIntactAndTellsTheUser()
     const QByteArray before = readBytes(files[target]);
 
     if (fullDisk)
-        fillUp(folder + QStringLiteral("fyll"));
+        TmpfsMount::fillUp(folder + QStringLiteral("fyll"));
     else
         platform::setWriteFaultForTests([](const std::string &, size_t) { return EIO; });
 
@@ -431,14 +401,29 @@ void TestSharedList::writeFailureLeavesFileIntactAndTellsTheUser()
     QDir::setCurrent(m_env->workFolder());
 }
 
-void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
+void TestSharedList::startWithAListOfOne(TMainForm &form)
 {
     StartEnvironment({});
     LoggingEnabled = true;
     SavePasswordList(PasswordListPath(), {QStringLiteral("en")}, std::nullopt);
-    TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+}
+
+void TestSharedList::closeWritesTheKeptPassword(TMainForm &form)
+{
+    QVERIFY(form.close());
+    QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
+    QCOMPARE(logMessages().filter(QStringLiteral("Nytt passord")),
+             QStringList{QStringLiteral("Nytt passord [2]: opprettet av ") + user});
+}
+
+void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
+{
+    TMainForm form;
+    startWithAListOfOne(form);
+    if (QTest::currentTestFailed())
+        return;
     platform::setWriteFaultForTests([](const std::string &, size_t) { return EIO; });
     QVERIFY_THROWS_EXCEPTION(KodeskrinError,
                              form.passwordList()->append({QStringLiteral("to")}, ListChange::LogAs::NewPassword));
@@ -455,20 +440,15 @@ void TestSharedList::changeKeptInTheWindowIsWrittenAtClose()
     }
     QCOMPARE(listBoxes, 1);
     platform::setWriteFaultForTests(nullptr);
-    QVERIFY(form.close());
-    QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
-    QCOMPARE(logMessages().filter(QStringLiteral("Nytt passord")),
-             QStringList{QStringLiteral("Nytt passord [2]: opprettet av ") + user});
+    closeWritesTheKeptPassword(form);
 }
 
 void TestSharedList::waitForABusyListKeepsTheWindowRunning()
 {
-    StartEnvironment({});
-    LoggingEnabled = true;
-    SavePasswordList(PasswordListPath(), {QStringLiteral("en")}, std::nullopt);
     TMainForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    startWithAListOfOne(form);
+    if (QTest::currentTestFailed())
+        return;
     // Another copy holds the list's lock and does not let go.
     FileChangeLock::setTimingForTests(15000, 3600000);
     QProcess child;
@@ -517,10 +497,7 @@ void TestSharedList::waitForABusyListKeepsTheWindowRunning()
 
     child.kill();
     QVERIFY(child.waitForFinished(30000));
-    QVERIFY(form.close());
-    QCOMPARE(listLines(PasswordListPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
-    QCOMPARE(logMessages().filter(QStringLiteral("Nytt passord")),
-             QStringList{QStringLiteral("Nytt passord [2]: opprettet av ") + user});
+    closeWritesTheKeptPassword(form);
 }
 
 QTEST_MAIN(TestSharedList)

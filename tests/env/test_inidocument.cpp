@@ -268,21 +268,22 @@ void TestIniDocument::nothingSetLeavesItsLine_data()
 
     // The value that "--user" once made into a section of its own.
     QTest::newRow("line feeds in a value") << "INI_SELF"
-                                           << "MODIFIED_USER" << "OLA\n[FOLDERS]\nDATA_FOLDER=/ELSEWHERE/"
+                                           << "MODIFIED_USER"
+                                           << "OLA\n[FOLDERS]\nDATA_FOLDER=/ELSEWHERE/"
                                            << sectionOf("MODIFIED_USER", "OLA␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/");
     QTest::newRow("CR LF and a lone CR") << "INI_SELF"
                                          << "K"
                                          << "a\r\nb\rc" << sectionOf("K", "a␍␊b␍c");
-    QTest::newRow("tab, escape and NUL")
-        << "INI_SELF"
-        << "K" << QStringLiteral("a\tb\x1b[31mc") + QChar(0) + QStringLiteral("d")
-        << sectionOf("K", QStringLiteral("a␉b␛[31mc␀d"));
+    QTest::newRow("tab, escape and NUL") << "INI_SELF"
+                                         << "K" << QStringLiteral("a\tb\x1b[31mc") + QChar(0) + QStringLiteral("d")
+                                         << sectionOf("K", QStringLiteral("a␉b␛[31mc␀d"));
     // A server password is stored scrambled, each character shifted by its place: an ordinary
     // password's stored form holds delete, the C1 range and the separators, which end no line.
     const QString storedPassword = ScrambleText(QStringLiteral("gammelt-pass|\u201A"));
     QVERIFY(storedPassword.contains(QChar(0x7F)) && storedPassword.contains(QChar(0x2028)));
     QTest::newRow("stored password with delete, C1 and separators")
-        << "SERVER-SETTING-FIL" << "Passord" << storedPassword
+        << "SERVER-SETTING-FIL"
+        << "Passord" << storedPassword
         << QStringList{QStringLiteral("[SERVER-SETTING-FIL]"), QStringLiteral("Passord=") + storedPassword, QString()};
     QTest::newRow("line break in a key") << "INI_SELF"
                                          << "K\n[FOLDERS]\ndata_folder"
@@ -295,17 +296,15 @@ void TestIniDocument::nothingSetLeavesItsLine_data()
     QTest::newRow("Norwegian letters") << "INI_SELF"
                                        << "Firma_Navn"
                                        << "Bjørn Ærlig Åsen AS" << sectionOf("Firma_Navn", "Bjørn Ærlig Åsen AS");
-    QTest::newRow("Windows path with \\n in it")
-        << "INI_SELF"
-        << "data_folder"
-        << "c:\\new\\tmp\\" << sectionOf("data_folder", "c:\\new\\tmp\\");
+    QTest::newRow("Windows path with \\n in it") << "INI_SELF"
+                                                 << "data_folder"
+                                                 << "c:\\new\\tmp\\" << sectionOf("data_folder", "c:\\new\\tmp\\");
     QTest::newRow("a control picture of its own") << "INI_SELF"
                                                   << "K"
                                                   << "␊ og � står her" << sectionOf("K", "␊ og � står her");
-    QTest::newRow("brackets, equals and semicolon")
-        << "INI_SELF"
-        << "K"
-        << "[x]=y ; z" << sectionOf("K", "[x]=y ; z");
+    QTest::newRow("brackets, equals and semicolon") << "INI_SELF"
+                                                    << "K"
+                                                    << "[x]=y ; z" << sectionOf("K", "[x]=y ; z");
 }
 
 void TestIniDocument::nothingSetLeavesItsLine()
