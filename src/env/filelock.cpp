@@ -37,6 +37,17 @@ bool looksAbandoned(const QString &lockPath, const FileLockHolder &holder, int s
     return staleMs > 0 && file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > staleMs;
 }
 
+// Who holds the lock file `lockPath`, as it tells.
+FileLockHolder holderOfLockFile(const QString &lockPath)
+{
+    FileLockHolder holder;
+    QString application;
+    if (!QLockFile(lockPath).getLockInfo(&holder.pid, &holder.machine, &application))
+        return holder;
+    holder.user = QFileInfo(lockPath).owner();
+    return holder;
+}
+
 } // namespace
 
 QString FileLockHolder::description() const
@@ -64,16 +75,7 @@ void FileChangeLock::setWaitFactory(FileLockWaitFactory factory)
     g_waitThread = g_waitFactory ? QThread::currentThread() : nullptr;
 }
 
-FileLockHolder FileChangeLock::holderOf(const QString &path)
-{
-    const QString lockPath = lockPathFor(path);
-    FileLockHolder holder;
-    QString application;
-    if (!QLockFile(lockPath).getLockInfo(&holder.pid, &holder.machine, &application))
-        return holder;
-    holder.user = QFileInfo(lockPath).owner();
-    return holder;
-}
+FileLockHolder FileChangeLock::holderOf(const QString &path) { return holderOfLockFile(lockPathFor(path)); }
 
 FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
     : m_lock(std::make_unique<QLockFile>(lockPathFor(path)))
@@ -87,7 +89,7 @@ FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
     }
     if (m_error != 0)
         return;
-    const QFileInfo folder(QFileInfo(lockPathFor(path)).absolutePath());
+    const QFileInfo folder(QFileInfo(m_lock->fileName()).absolutePath());
     if (!folder.exists()) {
         m_error = ENOENT;
         return;
@@ -111,13 +113,13 @@ FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
 
 bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
 {
-    const QString lockPath = lockPathFor(path);
+    const QString lockPath = m_lock->fileName();
     std::unique_ptr<FileLockWait> wait;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         // Who holds it is read before each try, so that a lock taken over can be named in the log.
-        const FileLockHolder seen = QFileInfo::exists(lockPath) ? holderOf(path) : FileLockHolder();
+        const FileLockHolder seen = QFileInfo::exists(lockPath) ? holderOfLockFile(lockPath) : FileLockHolder();
         const bool abandoned = !seen.machine.isEmpty() && looksAbandoned(lockPath, seen, m_lock->staleLockTime());
         if (m_lock->tryLock(0)) {
             if (abandoned)
