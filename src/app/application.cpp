@@ -65,7 +65,9 @@ KodeskrinApplication::KodeskrinApplication(int &argc, char **argv) : QApplicatio
         m_busConnector = StartBesideThisThread([] { QDBusConnection::sessionBus(); });
 }
 
-KodeskrinApplication::~KodeskrinApplication()
+KodeskrinApplication::~KodeskrinApplication() { waitForStartWork(); }
+
+void KodeskrinApplication::waitForStartWork()
 {
     if (m_busConnector.joinable())
         m_busConnector.join();

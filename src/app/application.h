@@ -11,6 +11,9 @@ public:
     KodeskrinApplication(int &argc, char **argv);
     ~KodeskrinApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
+    // Waits for the work started beside the start-up (the font list, the bus connection), which
+    // reads the process environment: whoever changes the environment (a test) waits first.
+    void waitForStartWork();
 
 private:
     std::thread m_fontListReader;

@@ -1,5 +1,6 @@
 #include "testsupport/testenv.h"
 
+#include "app/application.h"
 #include "env/eventlog.h"
 #include "env/messages.h"
 #include "env/settings.h"
@@ -12,8 +13,21 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace {
+
+// The application's start-up threads read the environment that a test is about to change; two
+// threads at the environment at once can crash the reading one.
+void waitForStartWork()
+{
+    if (auto *app = dynamic_cast<KodeskrinApplication *>(QCoreApplication::instance()))
+        app->waitForStartWork();
+}
+
+} // namespace
+
 TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
 {
+    waitForStartWork();
     Q_ASSERT(m_dir->isValid());
     QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
     const QString base = m_dir->path();
@@ -71,6 +85,7 @@ void TestEnvironment::setClock(const QDateTime &moment)
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QByteArray &value, bool set)
     : m_name(name), m_hadValue(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
 {
+    waitForStartWork();
     if (set)
         qputenv(name, value);
     else
