@@ -7,9 +7,9 @@
 // change another copy made, beside the load time. Runs in a throw-away folder; prints figures only.
 #include "app/application.h"
 #include "app/mainform.h"
-#include "app/passwordlistfile.h"
-#include "app/passwordlistmodel.h"
-#include "app/sharedpasswordlist.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 #include "benchpasswords.h"
 #include "env/eventlog.h"
 #include "env/settings.h"

@@ -18,7 +18,7 @@
 // to the window over many rounds (the memory figures are then those at the mapping).
 //
 // Prints medians and ratios only.
-#include "app/passwordlistfile.h"
+#include "keeper/passwordlistfile.h"
 #include "benchpasswords.h"
 #include "env/textlines.h"
 

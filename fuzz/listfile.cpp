@@ -4,7 +4,7 @@
 // with a line break in it.
 #include "fuzzsupport.h"
 
-#include "app/passwordlistfile.h"
+#include "keeper/passwordlistfile.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
 

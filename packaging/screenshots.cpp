@@ -7,8 +7,8 @@
 #include "app/application.h"
 #include "app/fonoform.h"
 #include "app/mainform.h"
-#include "app/passwordlistfile.h"
-#include "app/passwordlistmodel.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
 #include "env/eventlog.h"
 #include "env/startup.h"
 

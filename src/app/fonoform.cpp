@@ -1,7 +1,7 @@
 #include "app/fonoform.h"
 
 #include "app/application.h"
-#include "app/phonetic.h"
+#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
 #include "env/messages.h"
 #include "env/onscreen.h"

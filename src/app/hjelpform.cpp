@@ -1,6 +1,6 @@
 #include "app/hjelpform.h"
 
-#include "app/phonetic.h"
+#include "keeper/phonetic.h"
 
 #include <QKeyEvent>
 #include <QTextBlockFormat>

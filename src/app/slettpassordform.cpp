@@ -3,8 +3,8 @@
 #include "app/application.h"
 #include "app/icons.h"
 #include "app/mainform.h"
-#include "app/passwordlistmodel.h"
-#include "app/sharedpasswordlist.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 #include "env/onscreen.h"
 
 #include <QCheckBox>

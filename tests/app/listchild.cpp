@@ -8,7 +8,7 @@
 //   listchild append-and-wait LIST TEXT       appends one line, says "ok", waits to be killed
 //   listchild lock-and-wait LIST              takes the list's change lock, says "ok", waits
 //   listchild replace LIST INDEX OLD NEW      changes line INDEX (from 0) if it holds OLD
-#include "app/sharedpasswordlist.h"
+#include "keeper/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
 

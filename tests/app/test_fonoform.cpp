@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/fonoform.h"
 #include "app/hjelpform.h"
-#include "app/phonetic.h"
+#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
 #include "recordingplayer.h"
 #include "testsupport/testenv.h"

@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/phonetic.h"
+#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
 #include "app/speechlibraries.h"
 #include "recordingplayer.h"

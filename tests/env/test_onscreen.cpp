@@ -2,7 +2,7 @@
 #include "app/hjelpform.h"
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
-#include "app/passwordlistmodel.h"
+#include "keeper/passwordlistmodel.h"
 #include "app/program.h"
 #include "app/reserverform.h"
 #include "app/slettpassordform.h"

@@ -8,7 +8,7 @@
 //                              files and the log are written
 //   writechild unlocked PATH   rewrites the text file PATH without taking its lock
 //   writechild lock PATH       takes PATH's change lock, says "låst" and waits
-#include "app/sharedpasswordlist.h"
+#include "keeper/sharedpasswordlist.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
 #include "platform/atomicwrite.h"

@@ -1,4 +1,4 @@
-#include "app/compactlines.h"
+#include "keeper/compactlines.h"
 
 #include <algorithm>
 #include <cstring>

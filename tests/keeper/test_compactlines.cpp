@@ -1,6 +1,6 @@
-#include "app/compactlines.h"
-#include "app/passwordlistfile.h"
-#include "app/passwordlistmodel.h"
+#include "keeper/compactlines.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
 #include "env/scrambler.h"
 #include "env/textlines.h"
 

@@ -1,4 +1,4 @@
-#include "app/passwordlistmodel.h"
+#include "keeper/passwordlistmodel.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/passwordlistfile.h"
+#include "keeper/passwordlistfile.h"
 
 #include "env/errors.h"
 #include "env/settings.h"

@@ -3,7 +3,7 @@
 // program may change too. Every change goes to the file at once, as one transaction; what other
 // copies write shows without a restart. A change that cannot be written stays in the window and
 // is written by the next write that succeeds.
-#include "app/passwordliststore.h"
+#include "keeper/passwordliststore.h"
 
 #include <QObject>
 #include <QStringList>

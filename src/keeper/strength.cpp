@@ -1,4 +1,4 @@
-#include "app/strength.h"
+#include "keeper/strength.h"
 
 bool IsSpecialCharacter(char16_t c)
 {

@@ -1,4 +1,4 @@
-#include "app/phonetic.h"
+#include "keeper/phonetic.h"
 
 #include <array>
 

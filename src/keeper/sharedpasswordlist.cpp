@@ -1,8 +1,8 @@
-#include "app/sharedpasswordlist.h"
+#include "keeper/sharedpasswordlist.h"
 
-#include "app/passwordlistfile.h"
-#include "app/passwordlistmodel.h"
-#include "app/passwordlog.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/passwordlog.h"
 #include "env/busycursor.h"
 #include "env/eventlog.h"
 #include "env/messages.h"

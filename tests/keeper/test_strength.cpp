@@ -1,4 +1,4 @@
-#include "app/strength.h"
+#include "keeper/strength.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "app/passwordliststore.h"
+#include "keeper/passwordliststore.h"
 
-#include "app/passwordlistfile.h"
+#include "keeper/passwordlistfile.h"
 #include "env/busycursor.h"
 #include "env/errors.h"
 #include "env/filelock.h"

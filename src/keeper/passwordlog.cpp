@@ -1,4 +1,4 @@
-#include "app/passwordlog.h"
+#include "keeper/passwordlog.h"
 
 #include "env/common.h"
 #include "env/errors.h"

@@ -3,7 +3,7 @@
 // Lines are only appended, changed in place or blanked; none is ever removed or moved. The lines
 // are kept compactly, one buffer for all of them; the view asks only for the rows it shows, and
 // each row's string is made when it is asked for.
-#include "app/compactlines.h"
+#include "keeper/compactlines.h"
 
 #include <QAbstractListModel>
 #include <QStringList>

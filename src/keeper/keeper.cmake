@@ -1,0 +1,14 @@
+# The password list without a window: the list file and its compact lines, the store and the
+# shared list's transactions, the strength marks, the phonetic spelling and the list's log lines.
+# Qt Core only, so that the window and the command-line program both stand on it.
+add_library(kodeskrin_keeper STATIC
+    src/keeper/compactlines.cpp
+    src/keeper/passwordlistfile.cpp
+    src/keeper/passwordliststore.cpp
+    src/keeper/passwordlistmodel.cpp
+    src/keeper/sharedpasswordlist.cpp
+    src/keeper/passwordlog.cpp
+    src/keeper/phonetic.cpp
+    src/keeper/strength.cpp
+)
+target_link_libraries(kodeskrin_keeper PUBLIC kodeskrin_core Qt6::Core)
