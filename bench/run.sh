@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every benchmark in Release and runs them, printing figures only: the list's load and save
-# times, the test page's paint times, the FTP transfer times and the start-up to the main window
-# beside a minimal Qt window. Installs what they need when missing. Never part of the test run.
+# times, the test page's paint times, the FTP transfer times, the start-up to the main window
+# beside a minimal Qt window, and the command-line program's start-to-exit times (showing one
+# password beside a minimal Qt Core program, and the last of 1,000,000 beside the window's load).
+# Installs what they need when missing. Never part of the test run.
 #
 #     bench/run.sh
 set -euo pipefail
