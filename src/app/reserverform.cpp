@@ -36,7 +36,7 @@ TReserverForm::TReserverForm(TMainForm *mainForm) : QDialog(mainForm), m_mainFor
     const int boxLeft = std::max({176, Label1->geometry().right() + 6, Label2->geometry().right() + 6});
     ResAntEdit = new QLineEdit(this);
     ResAntEdit->setGeometry(boxLeft, 24, 97, 21);
-    ResEdit = new QLineEdit(QStringLiteral("-- reservert"), this);
+    ResEdit = new QLineEdit(DefaultReservedText(), this);
     ResEdit->setGeometry(boxLeft, 72, 97, 21);
     setFixedSize(std::max(300, boxLeft + 97 + 27), 166);
     BitBtn1 = makeDialogButton(this, {64, 120, 75, 25}, QStringLiteral("&Sett inn"), QStyle::SP_DialogOkButton);

@@ -1,5 +1,7 @@
 #pragma once
 // The reserve dialog: sets a block of numbers aside by appending placeholder lines.
+#include "keeper/reservation.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -13,7 +15,7 @@ public:
     explicit TReserverForm(TMainForm *mainForm);
 
     // The most lines reserved at once; more could not be held in memory with any comfort.
-    static constexpr qint32 MaximumCount = 1000000;
+    static constexpr qint32 MaximumCount = MaximumReservedCount;
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// The system's reason for a failed file operation, in Norwegian where the reason is a common one.
 QString systemErrorText(int systemError)
 {
     switch (systemError) {
@@ -39,8 +36,6 @@ QString systemErrorText(int systemError)
         return QString::fromLocal8Bit(std::strerror(systemError));
     }
 }
-
-} // namespace
 
 KodeskrinError::KodeskrinError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
 

@@ -15,6 +15,8 @@ private:
     QByteArray m_utf8;
 };
 
+// The system's reason for a failed file operation, in Norwegian where the reason is a common one.
+QString systemErrorText(int systemError);
 // The error texts of the platform, in Norwegian.
 QString invalidIntegerText(const QString &text);
 QString fileCreateErrorText(const QString &path, int systemError);

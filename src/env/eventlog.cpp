@@ -61,10 +61,14 @@ qsizetype linesAlreadyInFile()
 // own and usually lies elsewhere than a log folder that is gone or locked; then a folder of the
 // user's own inside the temporary folder, which is often another file system and so still has
 // room when the disk of the application data is full. Only files of the user's own are read back.
-QString waitingFileName()
+QString g_logProgramName;
+
+QString logProgramName()
 {
-    return ReplaceExtension(QFileInfo(ExecutablePath()).fileName(), QStringLiteral("log")) + QStringLiteral(".venter");
+    return g_logProgramName.isEmpty() ? QFileInfo(ExecutablePath()).fileName() : g_logProgramName;
 }
+
+QString waitingFileName() { return ReplaceExtension(logProgramName(), QStringLiteral("log")) + QStringLiteral(".venter"); }
 
 // The user's own folder inside the temporary folder, made when `make` is set and it is missing;
 // empty when there is none that only the user can reach.
@@ -191,6 +195,8 @@ QDateTime CurrentLogTime() { return testClock() ? testClock()() : QDateTime::cur
 
 void SetLogClockForTests(std::function<QDateTime()> clock) { testClock() = std::move(clock); }
 
+void SetLogProgramName(const QString &fileName) { g_logProgramName = fileName; }
+
 void LogModuleStart()
 {
     LogLines.clear();
@@ -224,7 +230,7 @@ QString DefaultLogFileName()
 {
     if (LogFolder.isEmpty())
         LogFolder = EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/log/");
-    LogFileName = LogFolder + ReplaceExtension(QFileInfo(ExecutablePath()).fileName(), QStringLiteral("log"));
+    LogFileName = LogFolder + ReplaceExtension(logProgramName(), QStringLiteral("log"));
     return LogFileName;
 }
 
@@ -341,5 +347,6 @@ void ResetLogModule()
     WarningCount = 0;
     HintCount = 0;
     LogFileEncoding = TextEncoding::Utf8;
+    g_logProgramName.clear();
     forgetWhatIsOnDisk();
 }

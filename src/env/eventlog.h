@@ -30,6 +30,10 @@ extern qint32 HintCount;
 // The encoding a new log file is written in: that of the file loaded at start when it had a mark.
 extern TextEncoding LogFileEncoding;
 
+// The program whose log this is: the log file and the file of waiting lines are named after it
+// ("kodeskrin_2" gives "kodeskrin_2.log"). By default the running program; the command-line
+// program writes the window's log. Before LogModuleStart.
+void SetLogProgramName(const QString &fileName);
 void LogModuleStart();
 // Writes what the file does not hold yet; what cannot be written is kept to wait (see above).
 void LogModuleStop();

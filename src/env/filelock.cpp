@@ -75,6 +75,8 @@ void FileChangeLock::setWaitFactory(FileLockWaitFactory factory)
     g_waitThread = g_waitFactory ? QThread::currentThread() : nullptr;
 }
 
+void FileChangeLock::setWaitLimit(int waitMs) { g_waitMs = waitMs; }
+
 FileLockHolder FileChangeLock::holderOf(const QString &path) { return holderOfLockFile(lockPathFor(path)); }
 
 FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)

@@ -53,6 +53,8 @@ public:
     // How long a change waits for another copy's lock, and when a lock nobody renews counts as
     // abandoned; tests shorten both.
     static void setTimingForTests(int waitMs, int staleMs);
+    // How long a change waits for another copy's lock (25 seconds unless set).
+    static void setWaitLimit(int waitMs);
     // How waits on the thread that installs it are made; other threads always wait plainly.
     static void setWaitFactory(FileLockWaitFactory factory);
     // Who holds the lock of `path` now, as its lock file tells.

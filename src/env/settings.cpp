@@ -389,6 +389,16 @@ void CloseSettings()
     }
 }
 
+void CloseSettingsUnwritten()
+{
+    SettingsState &s = state();
+    s.holding = false;
+    s.heldMain.reset();
+    s.heldUserDocuments.clear();
+    s.due.clear();
+    s.document.reset();
+}
+
 QString CurrentUserName()
 {
     SettingsState &s = state();

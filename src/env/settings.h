@@ -48,6 +48,9 @@ QString tavlundpath(const QString &name);
 void StoreFolder(const QString &name, const QString &path);
 QString ResolveLogFolder();
 void CloseSettings();
+// Closes the settings without writing anything of them: for a program that only reads them (the
+// command-line program), which leaves the window's files as they are.
+void CloseSettingsUnwritten();
 QString CurrentUserName();
 QString LogonUserName();
 

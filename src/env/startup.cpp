@@ -139,6 +139,22 @@ void StartEnvironment(const QStringList &arguments)
         WriteLogLine(note);
 }
 
+void StartEnvironmentQuietly(const QString &userOverride)
+{
+    g_installRequested = false;
+    SetUserOverride(userOverride);
+    // What a look-up of a folder would write to the settings is held back, and dropped at the end.
+    HoldSettingsWrites();
+    OpenSettings();
+    LoggingEnabled = ReadSettingBool(QStringLiteral("LogToFile"));
+    LogFolder = ResolveLogFolder();
+    VerboseEnabled = ReadSettingBool(QStringLiteral("VerboseLogging")) && LoggingEnabled;
+    for (const QString &note : TakeOpenSettingsNotes())
+        WriteLogLine(note);
+}
+
+void StopEnvironmentQuietly() { CloseSettingsUnwritten(); }
+
 void StopEnvironment()
 {
     // The counters are read after closing, so that a warning from writing the settings is counted.

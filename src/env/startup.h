@@ -9,6 +9,13 @@
 // `arguments` is the command line without the program name.
 void StartEnvironment(const QStringList &arguments);
 void StopEnvironment();
+// The start of a program that works on the list without windows (the command-line program): the
+// same settings file, user name (`userOverride`, as "--user" gives it), folders and log as the
+// window's, read the same way. It makes no folder tree, empties no temporary folder and writes no
+// start lines; the settings files are never written. After LogModuleStart; the stop before
+// LogModuleStop.
+void StartEnvironmentQuietly(const QString &userOverride);
+void StopEnvironmentQuietly();
 
 // The "-install" switch of the last start-up.
 bool InstallRequested();

@@ -6,6 +6,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/passwordlistfile.cpp
     src/keeper/passwordliststore.cpp
     src/keeper/passwordlistmodel.cpp
+    src/keeper/listtransaction.cpp
     src/keeper/sharedpasswordlist.cpp
     src/keeper/passwordlog.cpp
     src/keeper/phonetic.cpp

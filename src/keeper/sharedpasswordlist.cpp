@@ -1,10 +1,9 @@
 #include "keeper/sharedpasswordlist.h"
 
+#include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
-#include "keeper/passwordlog.h"
 #include "env/busycursor.h"
-#include "env/eventlog.h"
 #include "env/messages.h"
 #include "env/textlines.h"
 
@@ -199,37 +198,12 @@ bool SharedPasswordList::replace(int index, const QString &expected, const QStri
     return commit(ListChange::replace(index, expected, text, logAs), false).value(0, -1) >= 0;
 }
 
-void SharedPasswordList::logLanded(const QList<ListChange> &changes, const QList<int> &landedAt, qsizetype from)
-{
-    for (qsizetype i = from; i < changes.size(); ++i) {
-        const int at = landedAt.value(i, -1);
-        if (at < 0)
-            continue;
-        if (changes[i].logAs == ListChange::LogAs::NewPassword)
-            WriteLogLine(PasswordChangeLogText(0, at + 1));
-        else if (changes[i].logAs == ListChange::LogAs::ChangedPassword)
-            WriteLogLine(PasswordChangeLogText(1, at + 1));
-    }
-}
-
 QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bool rewriteWhole)
 {
     QList<ListChange> changes = m_pending;
     if (added)
         changes.append(*added);
     const qsizetype shown = m_pending.size();
-
-    // A deletion is recorded in the log file before the list changes, and only once its line is
-    // known to hold what the user deleted; when the log cannot be written the list stays as it was.
-    const auto recordDeletions = [&changes](const QList<int> &landedAt) {
-        for (qsizetype i = 0; i < changes.size(); ++i) {
-            ListChange &change = changes[i];
-            if (change.logAs != ListChange::LogAs::Deleted || change.logged || landedAt.value(i, -1) < 0)
-                continue;
-            AppendPasswordDeletionLine(landedAt[i] + 1);
-            change.logged = true;
-        }
-    };
 
     // Deletions recorded by a transaction that then failed are not recorded again.
     const auto keepRecorded = [&] {
@@ -239,7 +213,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     ListCommit result;
     try {
         const QScopedValueRollback committing(m_committing, true);
-        result = m_store.commit(changes, shown, m_model->compactLines(), rewriteWhole, !m_readFailed, recordDeletions);
+        result = CommitWithLog(m_store, changes, shown, m_model->compactLines(), rewriteWhole, !m_readFailed);
     } catch (const ListFileError &error) {
         keepRecorded();
         if (!added)
@@ -269,7 +243,6 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
         else
             m_model->setLine(added->index, added->texts.value(0));
     }
-    logLanded(changes, result.landedAt, 0);
     for (qsizetype i = 0; i < changes.size(); ++i)
         if (result.landedAt.value(i) < 0)
             ShowErrorBox(changedElsewhereText(changes[i].index + 1));

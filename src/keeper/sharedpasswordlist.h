@@ -70,7 +70,6 @@ signals:
 private:
     // Commits the waiting changes and `added` (when given); the number shown for each landed change.
     QList<int> commit(const std::optional<ListChange> &added, bool rewriteWhole);
-    void logLanded(const QList<ListChange> &changes, const QList<int> &landedAt, qsizetype from);
     void showLines(CompactLines lines);
     void applyLocally(const ListChange &change, CompactLines &lines) const;
     void watch();

@@ -1,0 +1,24 @@
+#pragma once
+// How a command of kodeskrin-cli ends when it cannot do what was asked: the exit status and the
+// message for standard error.
+#include <QString>
+#include <exception>
+
+enum class ExitStatus : int {
+    Done = 0,
+    WrongUse = 1,      // unknown command or switch, a number or text that cannot be used
+    NoSuchLine = 2,    // no such password, or a change refused because its line changed meanwhile
+    ListUnavailable = 3 // the list file or its lock could not be read or written
+};
+
+class CliFailure : public std::exception {
+public:
+    CliFailure(ExitStatus status, QString text) : m_status(status), m_text(std::move(text)) {}
+    ExitStatus status() const { return m_status; }
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return "kodeskrin-cli"; }
+
+private:
+    ExitStatus m_status;
+    QString m_text;
+};
