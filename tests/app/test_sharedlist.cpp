@@ -56,6 +56,7 @@ private slots:
     void writeFailureLeavesFileIntactAndTellsTheUser();
     void changeKeptInTheWindowIsWrittenAtClose();
     void waitForABusyListKeepsTheWindowRunning();
+    void commandLineChangeShowsInTheOpenWindow();
 
 private:
     // Starts the program's window on a list holding "en".
@@ -498,6 +499,25 @@ void TestSharedList::waitForABusyListKeepsTheWindowRunning()
     child.kill();
     QVERIFY(child.waitForFinished(30000));
     closeWritesTheKeptPassword(form);
+}
+
+void TestSharedList::commandLineChangeShowsInTheOpenWindow()
+{
+    SharedPasswordList::setRefreshDelayForTests(0);
+    TMainForm form;
+    startWithAListOfOne(form);
+    if (QTest::currentTestFailed())
+        return;
+    QProcess cli;
+    cli.start(QStringLiteral(KODESKRIN_CLI), {QStringLiteral("ny")});
+    QVERIFY(cli.waitForStarted());
+    cli.write("fra skallet\n");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray("2\n"));
+    QTRY_COMPARE(form.passwords()->lineCount(), 2);
+    QCOMPARE(form.passwords()->line(1), QStringLiteral("fra skallet"));
 }
 
 QTEST_MAIN(TestSharedList)

@@ -1,0 +1,352 @@
+// kodeskrin-cli as a user or a script meets it: the real program started as a process on real
+// files in a throw-away world, with the window's settings, list and log.
+#include "env/textlines.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/phonetic.h"
+#include "testsupport/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString user = QStringLiteral("testbruker@TESTDOMENE");
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Starts kodeskrin-cli with `arguments`; `input` is its standard input, closed after it.
+void startCli(QProcess &cli, const QStringList &arguments, const QByteArray &input = {})
+{
+    cli.start(QStringLiteral(KODESKRIN_CLI), arguments);
+    QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
+    if (!input.isEmpty())
+        cli.write(input);
+    cli.closeWriteChannel();
+}
+
+CliRun finish(QProcess &cli)
+{
+    CliRun run;
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = cli.exitCode();
+    run.out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+
+CliRun runCli(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess cli;
+    startCli(cli, arguments, input);
+    return finish(cli);
+}
+
+QStringList listLines(const QString &path)
+{
+    const std::optional<PasswordListContent> content = LoadPasswordList(path);
+    return content ? content->lines : QStringList();
+}
+
+// Waits until process `pid` waits to read its standard input.
+bool waitsForInput(qint64 pid)
+{
+    const QString syscall = QStringLiteral("/proc/%1/syscall").arg(pid);
+    return QTest::qWaitFor(
+        [&] {
+            QFile file(syscall);
+            // read (0) on file descriptor 0
+            return file.open(QIODevice::ReadOnly) && file.readAll().startsWith("0 0x0 ");
+        },
+        30000);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void everyCommandDoesItsWorkAndLogsAsTheWindow();
+    void badInputGetsAClearAnswerAndChangesNothing_data();
+    void badInputGetsAClearAnswerAndChangesNothing();
+    void unreadableListIsNeverReplaced_data();
+    void unreadableListIsNeverReplaced();
+    void changeOfALineChangedMeanwhileIsRefused();
+    void busyListIsWaitedForThenGivenUpNamingItsHolder();
+    void twentyAtOnceGetTwentyNumbers();
+    void readerGoingAwayEndsQuietly();
+
+private:
+    QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
+    QString logPath() const { return m_env->appDataBase() + QStringLiteral("log/kodeskrin_2.log"); }
+    // The messages of the log file, without their time stamps.
+    QStringList logFileMessages() const;
+
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+void TestCli::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    // The window's settings, with the log switched on.
+    writeBytes(m_env->appDataBase() + QStringLiteral("etc/tavlund.ini"), "[STANDARD]\r\nLogToFile=1\r\n");
+    for (const char *folder : {"data", "log"})
+        QDir().mkpath(m_env->appDataBase() + QLatin1String(folder));
+}
+
+void TestCli::cleanup() { m_env.reset(); }
+
+QStringList TestCli::logFileMessages() const
+{
+    QStringList messages;
+    static const QRegularExpression stamp(QStringLiteral("^\\S+ \\S+ (?:\\S+ \\S+ )?"));
+    TextFile file;
+    if (readTextFile(logPath(), file) != 0)
+        return messages;
+    for (const QString &line : std::as_const(file.lines)) {
+        // "16.12.2026 10:11:12 message" in the user's format: the message is what follows the
+        // time, which is the first word holding ":".
+        const qsizetype time = line.indexOf(QLatin1Char(':'));
+        const qsizetype after = time < 0 ? -1 : line.indexOf(QLatin1Char(' '), time);
+        messages.append(after < 0 ? line : line.mid(after + 1));
+    }
+    return messages;
+}
+
+void TestCli::everyCommandDoesItsWorkAndLogsAsTheWindow()
+{
+    CliRun run = runCli({QStringLiteral("ny")}, "Første#1pass\n");
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("1\n"));
+    // A script's line may end as on Windows.
+    run = runCli({QStringLiteral("ny")}, "andre æøå\r\n");
+    QCOMPARE(run.out, QStringLiteral("2\n"));
+    run = runCli({QStringLiteral("reserver"), QStringLiteral("3")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("3 5\n"));
+    run = runCli({QStringLiteral("--tekst"), QStringLiteral("ledig"), QStringLiteral("reserver"), QStringLiteral("1")});
+    QCOMPARE(run.out, QStringLiteral("6 6\n"));
+    run = runCli({QStringLiteral("endre"), QStringLiteral("4")}, "fjerde\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString());
+    run = runCli({QStringLiteral("slett"), QStringLiteral("2"), QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 0);
+
+    QCOMPARE(listLines(listPath()), (QStringList{"Første#1pass", "--", "-- reservert", "fjerde", "-- reservert", "ledig"}));
+    run = runCli({QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("1\tFørste#1pass\n2\t--\n3\t-- reservert\n4\tfjerde\n5\t-- reservert\n6\tledig\n"));
+    run = runCli({QStringLiteral("vis"), QStringLiteral("1")});
+    QCOMPARE(run.out, QStringLiteral("Første#1pass\n"));
+    run = runCli({QStringLiteral("fonetisk"), QStringLiteral("4")});
+    QCOMPARE(run.exitCode, 0);
+    // The phonetic window's lines for each character, one a line.
+    QCOMPARE(run.out, PhoneticLines(QStringLiteral("fjerde")).mid(2).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 6);
+    run = runCli({QStringLiteral("styrke")}, "abcDEF12\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("små bokstaver: ja\nstore bokstaver: ja\nspesialtegn: nei\ntall: ja\n>= 8 tegn: ja\n"));
+
+    // The window's lines, with who did it and never a password; reading logs nothing.
+    QCOMPARE(logFileMessages(), (QStringList{QStringLiteral("Nytt passord [1]: opprettet av ") + user,
+                                             QStringLiteral("Nytt passord [2]: opprettet av ") + user,
+                                             QStringLiteral("Passord [4]endret av ") + user,
+                                             QStringLiteral("PASSORD [2]: SLETTET AV ") + user}));
+    // The settings files are the window's: the command line leaves them as they were.
+    QCOMPARE(readBytes(m_env->appDataBase() + QStringLiteral("etc/tavlund.ini")),
+             QByteArray("[STANDARD]\r\nLogToFile=1\r\n"));
+}
+
+void TestCli::badInputGetsAClearAnswerAndChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QByteArray none;
+    QTest::newRow("no command") << QStringList{} << none << 1 << "Ingen kommando";
+    QTest::newRow("unknown command") << QStringList{"hemmelig"} << none << 1 << "Ukjent kommando.";
+    QTest::newRow("unknown switch") << QStringList{"--alle", "liste"} << none << 1 << "Ukjent valg «--alle»";
+    QTest::newRow("switch without value") << QStringList{"liste", "--user"} << none << 1 << "mangler en verdi";
+    QTest::newRow("bad wait") << QStringList{"--vent", "lenge", "liste"} << none << 1 << "--vent";
+    QTest::newRow("missing number") << QStringList{"vis"} << none << 1 << "mangler et argument";
+    QTest::newRow("two numbers") << QStringList{"vis", "1", "2"} << none << 1 << "tar ett argument";
+    QTest::newRow("not a number") << QStringList{"vis", "en"} << none << 1 << "«en» er ikke et passordnummer";
+    QTest::newRow("hexadecimal") << QStringList{"vis", "0x1"} << none << 1 << "ikke et passordnummer";
+    QTest::newRow("zero") << QStringList{"vis", "0"} << none << 1 << "numrene begynner på 1";
+    QTest::newRow("negative") << QStringList{"fonetisk", "-2"} << none << 1 << "numrene begynner på 1";
+    QTest::newRow("past the end") << QStringList{"vis", "3"} << none << 2 << "Passord nr. 3 finnes ikke: listen har 2";
+    QTest::newRow("huge") << QStringList{"vis", "123456789012345678901234567890"} << none << 2
+                          << "Passord nr. 123456789012345678901234567890 finnes ikke";
+    QTest::newRow("change past the end") << QStringList{"endre", "3"} << QByteArray("ny\n") << 2 << "finnes ikke";
+    QTest::newRow("password on the command line")
+        << QStringList{"ny", "hemmelig"} << QByteArray("hemmelig\n") << 1 << "standard inn";
+    QTest::newRow("empty input") << QStringList{"ny"} << none << 1 << "Fikk ikke noe passord";
+    QTest::newRow("empty line") << QStringList{"ny"} << QByteArray("\n") << 1 << "Passordet er tomt";
+    QTest::newRow("endless line") << QStringList{"ny"} << QByteArray(200000, 'a') << 1 << "lengre enn 32767 tegn";
+    QTest::newRow("not UTF-8") << QStringList{"endre", "1"} << QByteArray("abc\xff\n") << 1 << "ikke gyldig UTF-8";
+    // A tab first is stored as a line feed.
+    QTest::newRow("stored as a line break") << QStringList{"ny"} << QByteArray("\tabc\n") << 1 << "linjeskift";
+    QTest::newRow("delete without asking") << QStringList{"slett", "1"} << none << 1 << "--ja";
+    QTest::newRow("reserve too many") << QStringList{"reserver", "1000001"} << none << 1 << "fra 0 til 1000000";
+    QTest::newRow("reserve negative") << QStringList{"reserver", "-1"} << none << 1 << "fra 0 til 1000000";
+    QTest::newRow("reserve none") << QStringList{"reserver", "0"} << none << 0 << "";
+}
+
+void TestCli::badInputGetsAClearAnswerAndChangesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QByteArray before = readBytes(listPath());
+    const CliRun run = runCli(arguments, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("hemmelig")), qPrintable(run.err));
+    if (exitCode != 0)
+        QVERIFY2(run.err.startsWith(QStringLiteral("kodeskrin-cli: ")), qPrintable(run.err));
+    QCOMPARE(readBytes(listPath()), before);
+    QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+void TestCli::unreadableListIsNeverReplaced_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("show") << QStringList{"vis", "1"};
+    QTest::newRow("list") << QStringList{"liste"};
+    QTest::newRow("add") << QStringList{"ny"};
+    QTest::newRow("change") << QStringList{"endre", "1"};
+    QTest::newRow("reserve") << QStringList{"reserver", "2"};
+}
+
+void TestCli::unreadableListIsNeverReplaced()
+{
+    QFETCH(QStringList, arguments);
+    // A folder where the list should be: it can be neither read nor replaced.
+    QVERIFY(QDir().mkpath(listPath()));
+    writeBytes(listPath() + QStringLiteral("/inni.txt"), "behold");
+    const CliRun run = runCli(arguments, "nytt\n");
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(listPath()), qPrintable(run.err));
+    QVERIFY(QFileInfo(listPath()).isDir());
+    QCOMPARE(readBytes(listPath() + QStringLiteral("/inni.txt")), QByteArray("behold"));
+}
+
+void TestCli::changeOfALineChangedMeanwhileIsRefused()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    // The first change has read the list and waits for its new text; another changes line 2.
+    QProcess slow;
+    slow.start(QStringLiteral(KODESKRIN_CLI), {QStringLiteral("endre"), QStringLiteral("2")});
+    QVERIFY(slow.waitForStarted());
+    QVERIFY(waitsForInput(slow.processId()));
+    const CliRun other = runCli({QStringLiteral("endre"), QStringLiteral("2")}, "annen\n");
+    QCOMPARE(other.exitCode, 0);
+    slow.write("min\n");
+    slow.closeWriteChannel();
+    const CliRun refused = finish(slow);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains(QStringLiteral("Passord nr. 2 er endret av en annen")), qPrintable(refused.err));
+    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("annen")}));
+    QCOMPARE(logFileMessages(), QStringList{QStringLiteral("Passord [2]endret av ") + user});
+}
+
+void TestCli::busyListIsWaitedForThenGivenUpNamingItsHolder()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    const QByteArray before = readBytes(listPath());
+    QProcess holder;
+    holder.start(QStringLiteral(KODESKRIN_LIST_CHILD), {QStringLiteral("lock-and-wait"), listPath()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine(), QByteArray("ok\n"));
+
+    // Given up after the wait: the list as it was, the holder named.
+    CliRun run = runCli({QStringLiteral("--vent"), QStringLiteral("1"), QStringLiteral("ny")}, "to\n");
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, QString());
+    const QString machine = QStringLiteral("på maskinen %1").arg(QSysInfo::machineHostName());
+    QVERIFY2(run.err.contains(QStringLiteral("Venter i opptil 1 sekunder")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(machine), qPrintable(run.err));
+    QVERIFY2(run.err.contains(listPath()), qPrintable(run.err));
+    QCOMPARE(readBytes(listPath()), before);
+
+    // A holder that finishes while the change waits lets it through.
+    QProcess waiting;
+    startCli(waiting, {QStringLiteral("ny")}, "to\n");
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += waiting.readAllStandardError()).contains("Venter"), 20000);
+    holder.kill();
+    holder.waitForFinished();
+    run = finish(waiting);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("2\n"));
+    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
+}
+
+void TestCli::twentyAtOnceGetTwentyNumbers()
+{
+    SavePasswordList(listPath(), {QStringLiteral("først")}, std::nullopt);
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 20; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        startCli(*runs.back(), {QStringLiteral("ny")}, QStringLiteral("passord-%1\n").arg(i).toUtf8());
+    }
+    QSet<int> numbers;
+    QStringList expectedLog;
+    for (int i = 0; i < 20; ++i) {
+        const CliRun run = finish(*runs[i]);
+        QCOMPARE(run.exitCode, 0);
+        const int number = run.out.trimmed().toInt();
+        numbers.insert(number);
+        // Each got the number where its password is.
+        QCOMPARE(listLines(listPath()).value(number - 1), QStringLiteral("passord-%1").arg(i));
+    }
+    QCOMPARE(numbers.size(), 20);
+    QCOMPARE(*std::min_element(numbers.begin(), numbers.end()), 2);
+    QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), 21);
+    QCOMPARE(listLines(listPath()).size(), 21);
+    QStringList logged = logFileMessages();
+    logged.sort();
+    for (int number = 2; number <= 21; ++number)
+        expectedLog.append(QStringLiteral("Nytt passord [%1]: opprettet av ").arg(number) + user);
+    expectedLog.sort();
+    QCOMPARE(logged, expectedLog);
+}
+
+void TestCli::readerGoingAwayEndsQuietly()
+{
+    // More than a pipe holds, so that the program is still writing when the reader goes.
+    QStringList lines;
+    for (int i = 0; i < 100000; ++i)
+        lines.append(QStringLiteral("passord-%1").arg(i));
+    SavePasswordList(listPath(), lines, std::nullopt);
+    const QByteArray before = readBytes(listPath());
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QStringLiteral("'%1' liste | head -1; echo \"status ${PIPESTATUS[0]}\"")
+                                           .arg(QStringLiteral(KODESKRIN_CLI))});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("1\tpassord-0\nstatus 0\n"));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+    QCOMPARE(readBytes(listPath()), before);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
