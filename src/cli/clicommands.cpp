@@ -80,17 +80,20 @@ CompactLines readList(PasswordListStore &store)
     }
 }
 
+QString noSuchLineText(const QString &given, qsizetype lineCount, const QString &path)
+{
+    const QString count = lineCount == 0 && !QFileInfo::exists(path)
+                              ? QStringLiteral("0 passord (filen \"%1\" finnes ikke)").arg(path)
+                              : QStringLiteral("%1 passord").arg(lineCount);
+    return QStringLiteral("Passord nr. %1 finnes ikke: listen har %2.").arg(given, count);
+}
+
 // The index in `lines` of the password numbered `given` on the command line, or NoSuchLine.
 qsizetype indexOf(const QString &given, const CompactLines &lines, const QString &path)
 {
     const qint64 number = passwordNumber(given);
-    if (number > lines.size()) {
-        const QString count = lines.isEmpty() && !QFileInfo::exists(path)
-                                  ? QStringLiteral("0 passord (filen \"%1\" finnes ikke)").arg(path)
-                                  : QStringLiteral("%1 passord").arg(lines.size());
-        throw CliFailure(ExitStatus::NoSuchLine,
-                         QStringLiteral("Passord nr. %1 finnes ikke: listen har %2.").arg(given, count));
-    }
+    if (number > lines.size())
+        throw CliFailure(ExitStatus::NoSuchLine, noSuchLineText(given, lines.size(), path));
     return static_cast<qsizetype>(number - 1);
 }
 
@@ -118,14 +121,24 @@ ListCommit commit(PasswordListStore &store, ListChange change, const CompactLine
 
 QByteArray line(const QString &text) { return text.toUtf8() + '\n'; }
 
-void show(const CliRequest &request, StandardOutput &out)
+// Password `given` as it is on disk now; only that line is made, however long the list.
+QString passwordAt(const QString &given)
 {
-    // The number is checked before the list is read: a wrong one is wrong whatever the list holds.
-    passwordNumber(request.operands.at(0));
-    PasswordListStore store;
-    const CompactLines lines = readList(store);
-    out.write(line(lines.line(indexOf(request.operands.at(0), lines, store.path()))));
+    const qint64 number = passwordNumber(given);
+    const QString path = PasswordListPath();
+    PasswordLineLookup found;
+    try {
+        found = PasswordListStore::readLine(path, static_cast<qsizetype>(std::min<qint64>(number - 1, PTRDIFF_MAX)));
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    if (!found.line) {
+        throw CliFailure(ExitStatus::NoSuchLine, noSuchLineText(given, found.lineCount, path));
+    }
+    return *found.line;
 }
+
+void show(const CliRequest &request, StandardOutput &out) { out.write(line(passwordAt(request.operands.at(0)))); }
 
 void list(const CliRequest &, StandardOutput &out)
 {
@@ -215,12 +228,8 @@ void reserve(const CliRequest &request, StandardOutput &out)
 
 void spell(const CliRequest &request, StandardOutput &out)
 {
-    passwordNumber(request.operands.at(0));
-    PasswordListStore store;
-    const CompactLines lines = readList(store);
     // The window shows the text and an empty line before the spelling; here only the spelling.
-    const QStringList spelled = PhoneticLines(lines.line(indexOf(request.operands.at(0), lines, store.path()))).mid(2);
-    for (const QString &row : spelled)
+    for (const QString &row : PhoneticLines(passwordAt(request.operands.at(0))).mid(2))
         out.write(line(row));
 }
 

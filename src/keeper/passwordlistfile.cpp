@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 QString PasswordListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.txt"); }
 
@@ -25,10 +26,19 @@ template <bool Swap> struct Utf16Units {
 };
 
 // Calls `line(start, end)` for every line of a text of `size` code units, split at CR LF, LF and
-// CR. A set `cancel` stops it with ListLoadCancelled.
+// CR. A set `cancel` stops it with ListLoadCancelled; so does `line` returning false, when it
+// returns anything.
 template <typename Units, typename Line>
 void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *cancel, const Line &line)
 {
+    const auto goOn = [&line](qsizetype start, qsizetype end) {
+        if constexpr (std::is_same_v<decltype(line(start, end)), bool>) {
+            return line(start, end);
+        } else {
+            line(start, end);
+            return true;
+        }
+    };
     qsizetype start = 0;
     qsizetype count = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -37,14 +47,15 @@ void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *canc
             continue;
         if (cancel && (count & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed))
             throw ListLoadCancelled();
-        line(start, i);
+        if (!goOn(start, i))
+            return;
         ++count;
         if (c == u'\r' && i + 1 < size && unit(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        line(start, size);
+        goOn(start, size);
 }
 
 // The first and last code units of a stored line are the markers.
@@ -72,6 +83,49 @@ CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::at
             out[i] = static_cast<char16_t>(unit(start + 1 + i) - (i + 1));
     });
     return lines;
+}
+
+// Line `index` alone, unscrambled; the lines before it are only counted.
+template <typename Units> PasswordLineLookup findLine(qsizetype size, const Units &unit, qsizetype index)
+{
+    PasswordLineLookup found;
+    forEachLine(size, unit, nullptr, [&](qsizetype start, qsizetype end) {
+        if (found.lineCount++ < index)
+            return true;
+        const qsizetype m = plainLength(start, end);
+        QString text(m, Qt::Uninitialized);
+        for (qsizetype i = 0; i < m; ++i)
+            text[i] = QChar(static_cast<char16_t>(unit(start + 1 + i) - (i + 1)));
+        found.line = std::move(text);
+        return false;
+    });
+    return found;
+}
+
+// Calls `use(count, unit)` with the code units of a list file's bytes: straight from the bytes
+// for UTF-16 with its mark, else from the decoded text. Returns its result and the encoding.
+template <typename Use> auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &use)
+{
+    // A UTF-16 file is split straight from its bytes; one cut off in the middle of a code unit
+    // goes the way of every other text.
+    const qsizetype size = bytes.size();
+    if (size >= 2 && size % 2 == 0) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        const bool hostBigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+        const char *units = bytes.constData() + 2;
+        const qsizetype count = size / 2 - 1;
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            const bool bigEndian = b0 == 0xFE;
+            *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units})
+                                              : use(count, Utf16Units<false>{units});
+        }
+    }
+    *encoding = TextEncoding::Utf8;
+    const QString text = decodeText(bytes, encoding);
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    return use(text.size(), [units](qsizetype i) { return units[i]; });
 }
 
 // Every line scrambled and ended by CR LF, as UTF-16 units after `prefix` bytes (left for the
@@ -123,29 +177,18 @@ QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
 
 PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel)
 {
-    // A UTF-16 file is split straight from its bytes; one cut off in the middle of a code unit
-    // goes the way of every other text.
-    const qsizetype size = bytes.size();
-    if (size >= 2 && size % 2 == 0) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]);
-        const auto b1 = static_cast<unsigned char>(bytes[1]);
-        const bool hostBigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
-        const char *units = bytes.constData() + 2;
-        const qsizetype count = size / 2 - 1;
-        if (b0 == 0xFF && b1 == 0xFE)
-            return {hostBigEndian ? splitAndUnscramble(count, Utf16Units<true>{units}, cancel)
-                                  : splitAndUnscramble(count, Utf16Units<false>{units}, cancel),
-                    TextEncoding::Utf16LE};
-        if (b0 == 0xFE && b1 == 0xFF)
-            return {hostBigEndian ? splitAndUnscramble(count, Utf16Units<false>{units}, cancel)
-                                  : splitAndUnscramble(count, Utf16Units<true>{units}, cancel),
-                    TextEncoding::Utf16BE};
-    }
-    TextEncoding encoding = TextEncoding::Utf8;
-    const QString text = decodeText(bytes, &encoding);
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    const auto unit = [units](qsizetype i) { return units[i]; };
-    return {splitAndUnscramble(text.size(), unit, cancel), encoding};
+    PasswordListLines content;
+    content.lines = withCodeUnits(bytes, &content.encoding, [cancel](qsizetype count, const auto &unit) {
+        return splitAndUnscramble(count, unit, cancel);
+    });
+    return content;
+}
+
+PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index)
+{
+    TextEncoding encoding;
+    return withCodeUnits(bytes, &encoding,
+                         [index](qsizetype count, const auto &unit) { return findLine(count, unit, index); });
 }
 
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel)

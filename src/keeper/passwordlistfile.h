@@ -44,6 +44,14 @@ struct PasswordListLines {
     TextEncoding encoding; // as read
 };
 PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
+// Line `index` (from 0) of a list file's bytes, unscrambled, without making the others: the lines
+// before it are only counted. When the file has no such line, `line` is empty and `lineCount` is
+// the number of lines it has.
+struct PasswordLineLookup {
+    std::optional<QString> line;
+    qsizetype lineCount = 0;
+};
+PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index);
 // The same as a list of strings.
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 // `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.

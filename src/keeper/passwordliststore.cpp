@@ -222,6 +222,16 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
     return snapshot;
 }
 
+PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        throw ListFileError(fileOpenErrorText(path, EISDIR));
+    return FindPasswordLine(readWholeFile(path), index);
+}
+
 std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 {
     if (!snapshot.lines)

@@ -5,6 +5,7 @@
 // appended password gets the number that is really free. Reading takes no lock: every write
 // renames a complete file into place, so a reader sees one whole version or the next.
 #include "keeper/compactlines.h"
+#include "keeper/passwordlistfile.h"
 #include "env/errors.h"
 #include "env/textlines.h"
 #include "platform/atomicwrite.h"
@@ -71,6 +72,9 @@ public:
     // No file: no lines. Unreadable, or a folder in its place: throws ListFileError. `cancel` stops
     // a long list early (ListLoadCancelled).
     static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr);
+    // Line `index` (from 0) of the file as it is now, made alone: what the command line shows of a
+    // long list. No file: no line and a count of 0. Throws as read() does.
+    static PasswordLineLookup readLine(const QString &path, qsizetype index);
     // Takes what read() found as the version this store knows; returns its lines.
     std::optional<CompactLines> adopt(ListSnapshot snapshot);
 

@@ -75,6 +75,12 @@ void TestPasswordListFile::readAndWriteBack()
     const auto content = LoadPasswordList(listPath());
     QVERIFY(content.has_value());
     QCOMPARE(content->lines, (QStringList{QStringLiteral("abc"), QString(), QStringLiteral("Søt ø")}));
+    // One line looked up alone reads as it does among the others; past the end the lines are counted.
+    for (qsizetype i = 0; i < content->lines.size(); ++i)
+        QCOMPARE(FindPasswordLine(file, i).line.value_or(QStringLiteral("(ingen)")), content->lines.at(i));
+    const PasswordLineLookup past = FindPasswordLine(file, 3);
+    QVERIFY(!past.line);
+    QCOMPARE(past.lineCount, 3);
     SavePasswordList(listPath(), content->lines, content->encoding);
     QCOMPARE(readBytes(listPath()), expectedWritten);
 }
