@@ -107,11 +107,12 @@ constexpr qsizetype lineLimitBytes = MaximumPasswordLength * 3;
 
 QString askHidden(const QString &prompt)
 {
-    tell(prompt);
     QByteArray bytes;
     bool any = false;
     {
+        // Echo goes off before the question shows, so that nothing typed after it is seen.
         const NoEcho quiet;
+        tell(prompt);
         any = readLine(bytes, lineLimitBytes);
     }
     if (!any)

@@ -12,7 +12,13 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTest>
+#include <QElapsedTimer>
+#include <csignal>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +77,66 @@ bool waitsForInput(qint64 pid)
         30000);
 }
 
+// What a person at a terminal sees: the program on a pseudo-terminal of its own, each question in
+// `answers` answered in turn as it shows.
+struct TerminalSession {
+    int exitCode = -1;
+    QByteArray screen;
+};
+
+TerminalSession runOnTerminal(const QStringList &arguments, const QList<QPair<QByteArray, QByteArray>> &answers)
+{
+    QList<QByteArray> words{QByteArray(KODESKRIN_CLI)};
+    for (const QString &argument : arguments)
+        words.append(argument.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    TerminalSession session;
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return session;
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    qsizetype answered = 0;
+    qsizetype seenUpTo = 0;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break; // the program has ended and closed the terminal
+            session.screen.append(buffer, got);
+        }
+        if (answered < answers.size()) {
+            const qsizetype at = session.screen.indexOf(answers[answered].first, seenUpTo);
+            if (at >= 0) {
+                seenUpTo = at + answers[answered].first.size();
+                const QByteArray &answer = answers[answered++].second;
+                if (::write(terminal, answer.constData(), answer.size()) != answer.size())
+                    break;
+            }
+        }
+        if (waited.elapsed() > 60000) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    session.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return session;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -80,6 +146,9 @@ private slots:
     void cleanup();
 
     void everyCommandDoesItsWorkAndLogsAsTheWindow();
+    void terminalAsksTwiceWithoutEcho();
+    void terminalAsksBeforeDeleting_data();
+    void terminalAsksBeforeDeleting();
     void badInputGetsAClearAnswerAndChangesNothing_data();
     void badInputGetsAClearAnswerAndChangesNothing();
     void unreadableListIsNeverReplaced_data();
@@ -169,6 +238,44 @@ void TestCli::everyCommandDoesItsWorkAndLogsAsTheWindow()
     // The settings files are the window's: the command line leaves them as they were.
     QCOMPARE(readBytes(m_env->appDataBase() + QStringLiteral("etc/tavlund.ini")),
              QByteArray("[STANDARD]\r\nLogToFile=1\r\n"));
+}
+
+void TestCli::terminalAsksTwiceWithoutEcho()
+{
+    const QByteArray ask = "Passord: ";
+    const QByteArray again = "Gjenta passordet: ";
+    TerminalSession session = runOnTerminal({QStringLiteral("ny")}, {{ask, "hemmelig9\n"}, {again, "hemmelig9\n"}});
+    QCOMPARE(session.exitCode, 0);
+    QVERIFY2(!session.screen.contains("hemmelig"), session.screen.constData());
+    QVERIFY2(session.screen.endsWith("1\r\n"), session.screen.constData());
+    QCOMPARE(listLines(listPath()), QStringList{QStringLiteral("hemmelig9")});
+
+    session = runOnTerminal({QStringLiteral("ny")}, {{ask, "hemmelig9\n"}, {again, "hemmelig8\n"}});
+    QCOMPARE(session.exitCode, 1);
+    QVERIFY2(session.screen.contains("Passordene er ikke like"), session.screen.constData());
+    QVERIFY2(!session.screen.contains("hemmelig"), session.screen.constData());
+    QCOMPARE(listLines(listPath()), QStringList{QStringLiteral("hemmelig9")});
+}
+
+void TestCli::terminalAsksBeforeDeleting_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("lineAfter");
+    QTest::newRow("yes") << QByteArray("j\n") << QStringLiteral("--");
+    QTest::newRow("yes in full") << QByteArray("Ja\n") << QStringLiteral("--");
+    QTest::newRow("no") << QByteArray("n\n") << QStringLiteral("en");
+    QTest::newRow("just enter") << QByteArray("\n") << QStringLiteral("en");
+}
+
+void TestCli::terminalAsksBeforeDeleting()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, lineAfter);
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    const TerminalSession session =
+        runOnTerminal({QStringLiteral("slett"), QStringLiteral("1")}, {{"Vil du virkelig slette passord nr.: 1 ?", answer}});
+    QCOMPARE(session.exitCode, 0);
+    QCOMPARE(listLines(listPath()), QStringList{lineAfter});
 }
 
 void TestCli::badInputGetsAClearAnswerAndChangesNothing_data()
