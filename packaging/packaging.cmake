@@ -1,6 +1,7 @@
-# What an installed Kodeskrin consists of besides the program: the menu entry, the icons, the
-# AppStream description with its screenshots, the manual page and the documents; and the Debian
-# package made of it all (`cpack -G DEB`, see ./package).
+# What an installed Kodeskrin consists of besides the program: the command-line program, the menu
+# entry, the icons, the AppStream description with its screenshots, the manual pages, the shell
+# completion and the documents; and the Debian package made of it all (`cpack -G DEB`, see
+# ./package).
 include(GNUInstallDirs)
 
 set(KODESKRIN_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
@@ -32,6 +33,7 @@ function(kodeskrin_gzip source output)
         DEPENDS ${source} VERBATIM)
 endfunction()
 kodeskrin_gzip(${KODESKRIN_PACKAGING}/kodeskrin.1 ${KODESKRIN_GENERATED}/kodeskrin.1.gz)
+kodeskrin_gzip(${KODESKRIN_PACKAGING}/kodeskrin-cli.1 ${KODESKRIN_GENERATED}/kodeskrin-cli.1.gz)
 kodeskrin_gzip(${KODESKRIN_PACKAGING}/changelog ${KODESKRIN_GENERATED}/changelog.gz)
 
 # The screenshots of the AppStream description, taken of the real windows.
@@ -46,16 +48,24 @@ add_custom_command(OUTPUT ${KODESKRIN_SCREENSHOTS}
     DEPENDS kodeskrin_screenshots VERBATIM)
 
 add_custom_target(kodeskrin_desktop_files ALL
-    DEPENDS ${KODESKRIN_ICONS} ${KODESKRIN_GENERATED}/kodeskrin.1.gz ${KODESKRIN_GENERATED}/changelog.gz
-            ${KODESKRIN_SCREENSHOTS})
+    DEPENDS ${KODESKRIN_ICONS} ${KODESKRIN_GENERATED}/kodeskrin.1.gz ${KODESKRIN_GENERATED}/kodeskrin-cli.1.gz
+            ${KODESKRIN_GENERATED}/changelog.gz ${KODESKRIN_SCREENSHOTS})
 
 install(TARGETS kodeskrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # "kodeskrin" is the name to type; the program keeps its own file name, which names its log.
 install(CODE "file(CREATE_LINK kodeskrin_2 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kodeskrin\" SYMBOLIC)")
+# The command-line program on the same list, for scripts and terminals.
+if(TARGET kodeskrin-cli)
+    install(TARGETS kodeskrin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${KODESKRIN_PACKAGING}/${KODESKRIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KODESKRIN_PACKAGING}/${KODESKRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${KODESKRIN_GENERATED}/kodeskrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(CODE "file(CREATE_LINK kodeskrin.1.gz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/kodeskrin_2.1.gz\" SYMBOLIC)")
+install(FILES ${KODESKRIN_GENERATED}/kodeskrin-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Where bash-completion loads a command's completion from the first time the command is completed.
+install(FILES ${KODESKRIN_PACKAGING}/kodeskrin-cli.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kodeskrin-cli)
 install(FILES README.md ${KODESKRIN_GENERATED}/changelog.gz ${KODESKRIN_PACKAGING}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${KODESKRIN_SCREENSHOTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/skjermbilder)
@@ -74,7 +84,12 @@ means the same line.
 .
 A password can be spelled out in a phonetic alphabet with the Norwegian
 letters, numbers can be reserved, and who created, changed or deleted which
-number is written to a log. The program's texts are Norwegian.")
+number is written to a log. The program's texts are Norwegian.
+.
+The command-line program kodeskrin-cli reads and changes the same list from
+a shell, for scripts and terminals: it shows, lists, adds, changes, deletes
+and reserves passwords, spells them out and rates their strength, reading
+passwords from standard input only.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
