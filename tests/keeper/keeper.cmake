@@ -7,3 +7,13 @@ kodeskrin_test(test_phonetic keeper/test_phonetic.cpp)
 kodeskrin_test(test_listlinks keeper/test_listlinks.cpp)
 target_compile_definitions(test_listlinks PRIVATE KODESKRIN_WRITE_CHILD="$<TARGET_FILE:writechild>")
 add_dependencies(test_listlinks writechild)
+
+# The list's library and the environment's core see Qt Core alone: a widget included in their
+# code does not build. The probe is built (and fails) only when the test runs.
+foreach(library IN ITEMS kodeskrin_core kodeskrin_keeper)
+    add_library(${library}_widget_probe OBJECT EXCLUDE_FROM_ALL keeper/widgetprobe.cpp)
+    target_link_libraries(${library}_widget_probe PRIVATE ${library})
+    add_test(NAME ${library}_sees_no_widgets
+             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${library}_widget_probe)
+    set_tests_properties(${library}_sees_no_widgets PROPERTIES PASS_REGULAR_EXPRESSION "QWidget: No such file")
+endforeach()
