@@ -3,13 +3,13 @@
 #include "app/application.h"
 #include "app/icons.h"
 #include "app/mainform.h"
-#include "keeper/passwordlistmodel.h"
-#include "keeper/sharedpasswordlist.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
 #include "env/scrambler.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 
 #include <QLabel>
 #include <QLineEdit>

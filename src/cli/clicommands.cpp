@@ -30,8 +30,8 @@ CliFailure wrongUse(const QString &text)
 const std::map<QString, int> &commandOperands()
 {
     static const std::map<QString, int> operands{
-        {QStringLiteral("vis"), 1},      {QStringLiteral("liste"), 0},    {QStringLiteral("ny"), 0},
-        {QStringLiteral("endre"), 1},    {QStringLiteral("slett"), 1},    {QStringLiteral("reserver"), 1},
+        {QStringLiteral("vis"), 1},      {QStringLiteral("liste"), 0},  {QStringLiteral("ny"), 0},
+        {QStringLiteral("endre"), 1},    {QStringLiteral("slett"), 1},  {QStringLiteral("reserver"), 1},
         {QStringLiteral("fonetisk"), 1}, {QStringLiteral("styrke"), 0},
     };
     return operands;
@@ -198,8 +198,8 @@ void blank(const CliRequest &request, StandardOutput &)
     const qsizetype index = indexOf(request.operands.at(0), lines, store.path());
     if (!request.yes) {
         if (!InputIsTerminal())
-            throw wrongUse(QStringLiteral("Passord nr. %1 er ikke slettet: gi --ja for å slette uten å bli spurt.")
-                               .arg(number));
+            throw wrongUse(
+                QStringLiteral("Passord nr. %1 er ikke slettet: gi --ja for å slette uten å bli spurt.").arg(number));
         if (!AskYesNo(QStringLiteral("Vil du virkelig slette passord nr.: %1 ?").arg(number))) {
             std::fputs(QStringLiteral("Passord nr. %1 er ikke slettet.\n").arg(number).toUtf8().constData(), stderr);
             return;
@@ -301,8 +301,9 @@ CliRequest ParseCliArguments(const QStringList &arguments)
         throw wrongUse(QStringLiteral("Kommandoen %1 mangler et argument.").arg(request.command));
     if (words.size() > operands->second)
         // The extra word is not repeated: it may be a password given where it should not be.
-        throw wrongUse(operands->second == 0 ? QStringLiteral("Kommandoen %1 tar ingen argumenter.").arg(request.command)
-                                             : QStringLiteral("Kommandoen %1 tar ett argument.").arg(request.command));
+        throw wrongUse(operands->second == 0
+                           ? QStringLiteral("Kommandoen %1 tar ingen argumenter.").arg(request.command)
+                           : QStringLiteral("Kommandoen %1 tar ett argument.").arg(request.command));
     request.operands = words;
     return request;
 }
@@ -310,10 +311,10 @@ CliRequest ParseCliArguments(const QStringList &arguments)
 void RunCliCommand(const CliRequest &request, StandardOutput &out)
 {
     static const std::map<QString, std::function<void(const CliRequest &, StandardOutput &)>> commands{
-        {QStringLiteral("vis"), show},        {QStringLiteral("liste"), list},
-        {QStringLiteral("ny"), add},          {QStringLiteral("endre"), change},
-        {QStringLiteral("slett"), blank},     {QStringLiteral("reserver"), reserve},
-        {QStringLiteral("fonetisk"), spell},  {QStringLiteral("styrke"), strength},
+        {QStringLiteral("vis"), show},       {QStringLiteral("liste"), list},
+        {QStringLiteral("ny"), add},         {QStringLiteral("endre"), change},
+        {QStringLiteral("slett"), blank},    {QStringLiteral("reserver"), reserve},
+        {QStringLiteral("fonetisk"), spell}, {QStringLiteral("styrke"), strength},
     };
     commands.at(request.command)(request, out);
     out.flush();

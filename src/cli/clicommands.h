@@ -8,7 +8,7 @@ class StandardOutput;
 struct CliRequest {
     enum class What { Run, ShowUsage, ShowVersion };
     What what = What::Run;
-    QString command;     // "vis", "liste", …
+    QString command;      // "vis", "liste", …
     QStringList operands; // what follows the command, switches taken out
     QString user;         // --user
     bool yes = false;     // --ja

@@ -41,9 +41,8 @@ void StandardOutput::flush()
             m_buffer.clear();
             if (error == EPIPE)
                 throw OutputClosed{};
-            throw CliFailure(ExitStatus::ListUnavailable,
-                             QStringLiteral("Kan ikke skrive til standard ut. %1 (%2)")
-                                 .arg(systemErrorText(error), QString::number(error)));
+            throw CliFailure(ExitStatus::ListUnavailable, QStringLiteral("Kan ikke skrive til standard ut. %1 (%2)")
+                                                              .arg(systemErrorText(error), QString::number(error)));
         }
         data += written;
         left -= written;

@@ -77,9 +77,10 @@ bool readLine(QByteArray &line, qsizetype limit)
         if (c == '\n')
             break;
         if (line.size() >= limit)
-            throw CliFailure(ExitStatus::WrongUse,
-                             nothingChanged(QStringLiteral("Passordet på standard inn er lengre enn %1 tegn.")
-                                                .arg(MaximumPasswordLength)));
+            throw CliFailure(
+                ExitStatus::WrongUse,
+                nothingChanged(
+                    QStringLiteral("Passordet på standard inn er lengre enn %1 tegn.").arg(MaximumPasswordLength)));
         line.append(c);
     }
     if (line.endsWith('\r'))
@@ -95,8 +96,8 @@ QString decodedPassword(const QByteArray &bytes)
         throw CliFailure(ExitStatus::WrongUse,
                          nothingChanged(QStringLiteral("Passordet på standard inn er ikke gyldig UTF-8.")));
     if (text.size() > MaximumPasswordLength)
-        throw CliFailure(ExitStatus::WrongUse, nothingChanged(QStringLiteral("Passordet er lengre enn %1 tegn.")
-                                                                  .arg(MaximumPasswordLength)));
+        throw CliFailure(ExitStatus::WrongUse,
+                         nothingChanged(QStringLiteral("Passordet er lengre enn %1 tegn.").arg(MaximumPasswordLength)));
     if (text.isEmpty())
         throw CliFailure(ExitStatus::WrongUse, nothingChanged(QStringLiteral("Passordet er tomt.")));
     return text;

@@ -68,7 +68,10 @@ QString logProgramName()
     return g_logProgramName.isEmpty() ? QFileInfo(ExecutablePath()).fileName() : g_logProgramName;
 }
 
-QString waitingFileName() { return ReplaceExtension(logProgramName(), QStringLiteral("log")) + QStringLiteral(".venter"); }
+QString waitingFileName()
+{
+    return ReplaceExtension(logProgramName(), QStringLiteral("log")) + QStringLiteral(".venter");
+}
 
 // The user's own folder inside the temporary folder, made when `make` is set and it is missing;
 // empty when there is none that only the user can reach.

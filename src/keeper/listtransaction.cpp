@@ -1,7 +1,7 @@
 #include "keeper/listtransaction.h"
 
-#include "keeper/passwordlog.h"
 #include "env/eventlog.h"
+#include "keeper/passwordlog.h"
 
 ListCommit CommitWithLog(PasswordListStore &store, QList<ListChange> &changes, qsizetype shown,
                          const CompactLines &shownLines, bool rewriteWhole, bool mayRecreate)

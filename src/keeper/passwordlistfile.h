@@ -3,8 +3,8 @@
 // CR LF. A file read with a byte-order mark is written back in its encoding while that encoding
 // keeps every stored code unit; new files, files read without a mark, and files whose encoding
 // would lose a unit are written as UTF-16 LE with its mark.
-#include "keeper/compactlines.h"
 #include "env/textlines.h"
+#include "keeper/compactlines.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "keeper/passwordliststore.h"
 
-#include "keeper/passwordlistfile.h"
 #include "env/busycursor.h"
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/scrambler.h"
+#include "keeper/passwordlistfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 // now, apply the change, write, release), so that two copies never undo each other's work and an
 // appended password gets the number that is really free. Reading takes no lock: every write
 // renames a complete file into place, so a reader sees one whole version or the next.
-#include "keeper/compactlines.h"
-#include "keeper/passwordlistfile.h"
 #include "env/errors.h"
 #include "env/textlines.h"
+#include "keeper/compactlines.h"
+#include "keeper/passwordlistfile.h"
 #include "platform/atomicwrite.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "keeper/sharedpasswordlist.h"
 
-#include "keeper/listtransaction.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
 #include "env/busycursor.h"
 #include "env/messages.h"
 #include "env/textlines.h"
+#include "keeper/listtransaction.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -6,13 +6,13 @@
 #include "testsupport/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <QTest>
-#include <QElapsedTimer>
 #include <csignal>
 #include <memory>
 #include <poll.h>
@@ -215,10 +215,12 @@ void TestCli::everyCommandDoesItsWorkAndLogsAsTheWindow()
     run = runCli({QStringLiteral("slett"), QStringLiteral("2"), QStringLiteral("--ja")});
     QCOMPARE(run.exitCode, 0);
 
-    QCOMPARE(listLines(listPath()), (QStringList{"Første#1pass", "--", "-- reservert", "fjerde", "-- reservert", "ledig"}));
+    QCOMPARE(listLines(listPath()),
+             (QStringList{"Første#1pass", "--", "-- reservert", "fjerde", "-- reservert", "ledig"}));
     run = runCli({QStringLiteral("liste")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("1\tFørste#1pass\n2\t--\n3\t-- reservert\n4\tfjerde\n5\t-- reservert\n6\tledig\n"));
+    QCOMPARE(run.out,
+             QStringLiteral("1\tFørste#1pass\n2\t--\n3\t-- reservert\n4\tfjerde\n5\t-- reservert\n6\tledig\n"));
     run = runCli({QStringLiteral("vis"), QStringLiteral("1")});
     QCOMPARE(run.out, QStringLiteral("Første#1pass\n"));
     run = runCli({QStringLiteral("fonetisk"), QStringLiteral("4")});
@@ -228,7 +230,8 @@ void TestCli::everyCommandDoesItsWorkAndLogsAsTheWindow()
     QCOMPARE(run.out.count(QLatin1Char('\n')), 6);
     run = runCli({QStringLiteral("styrke")}, "abcDEF12\n");
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("små bokstaver: ja\nstore bokstaver: ja\nspesialtegn: nei\ntall: ja\n>= 8 tegn: ja\n"));
+    QCOMPARE(run.out,
+             QStringLiteral("små bokstaver: ja\nstore bokstaver: ja\nspesialtegn: nei\ntall: ja\n>= 8 tegn: ja\n"));
 
     // The window's lines, with who did it and never a password; reading logs nothing.
     QCOMPARE(logFileMessages(), (QStringList{QStringLiteral("Nytt passord [1]: opprettet av ") + user,
@@ -272,8 +275,8 @@ void TestCli::terminalAsksBeforeDeleting()
     QFETCH(QByteArray, answer);
     QFETCH(QString, lineAfter);
     SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
-    const TerminalSession session =
-        runOnTerminal({QStringLiteral("slett"), QStringLiteral("1")}, {{"Vil du virkelig slette passord nr.: 1 ?", answer}});
+    const TerminalSession session = runOnTerminal({QStringLiteral("slett"), QStringLiteral("1")},
+                                                  {{"Vil du virkelig slette passord nr.: 1 ?", answer}});
     QCOMPARE(session.exitCode, 0);
     QCOMPARE(listLines(listPath()), QStringList{lineAfter});
 }
@@ -446,9 +449,10 @@ void TestCli::readerGoingAwayEndsQuietly()
     SavePasswordList(listPath(), lines, std::nullopt);
     const QByteArray before = readBytes(listPath());
     QProcess shell;
-    shell.start(QStringLiteral("/bin/bash"),
-                {QStringLiteral("-c"), QStringLiteral("'%1' liste | head -1; echo \"status ${PIPESTATUS[0]}\"")
-                                           .arg(QStringLiteral(KODESKRIN_CLI))});
+    shell.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("'%1' liste | head -1; echo \"status ${PIPESTATUS[0]}\"").arg(QStringLiteral(KODESKRIN_CLI))});
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("1\tpassord-0\nstatus 0\n"));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());

@@ -1,8 +1,8 @@
+#include "env/scrambler.h"
+#include "env/textlines.h"
 #include "keeper/compactlines.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
-#include "env/scrambler.h"
-#include "env/textlines.h"
 
 #include <QSignalSpy>
 #include <QTest>

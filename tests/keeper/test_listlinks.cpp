@@ -1,12 +1,12 @@
 // The password list file as the program writes it: through a symbolic link that leads to a list
 // elsewhere (a shared folder), never over what a planted link points at, and without leaving the
 // temporary file of a write that was killed behind for good.
-#include "keeper/passwordlistfile.h"
-#include "keeper/sharedpasswordlist.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/sharedpasswordlist.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>

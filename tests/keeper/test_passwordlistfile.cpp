@@ -1,6 +1,6 @@
-#include "keeper/passwordlistfile.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
+#include "keeper/passwordlistfile.h"
 #include "testsupport/testenv.h"
 
 #include <QFile>
