@@ -115,7 +115,12 @@ ListCommit commit(PasswordListStore &store, ListChange change, const CompactLine
     try {
         return CommitWithLog(store, changes, 0, known, false, mayRecreate);
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text() + QStringLiteral(" Ingenting er endret."));
+        // A deletion is in the log before the list is written: when the write then fails, the user
+        // must hear that the log says more than the list.
+        const QString fate = changes.first().logged
+                                 ? QStringLiteral(" Slettingen står i loggen, men passordlisten er ikke endret.")
+                                 : QStringLiteral(" Ingenting er endret.");
+        throw CliFailure(ExitStatus::ListUnavailable, error.text() + fate);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "keeper/passwordlistfile.h"
 #include "keeper/phonetic.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tmpfsmount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,6 +155,7 @@ private slots:
     void unreadableListIsNeverReplaced_data();
     void unreadableListIsNeverReplaced();
     void changeOfALineChangedMeanwhileIsRefused();
+    void deletionThatCannotBeWrittenSaysTheLogHasIt();
     void busyListIsWaitedForThenGivenUpNamingItsHolder();
     void twentyAtOnceGetTwentyNumbers();
     void readerGoingAwayEndsQuietly();
@@ -376,6 +378,31 @@ void TestCli::changeOfALineChangedMeanwhileIsRefused()
     QVERIFY2(refused.err.contains(QStringLiteral("Passord nr. 2 er endret av en annen")), qPrintable(refused.err));
     QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("annen")}));
     QCOMPARE(logFileMessages(), QStringList{QStringLiteral("Passord [2]endret av ") + user});
+}
+
+void TestCli::deletionThatCannotBeWrittenSaysTheLogHasIt()
+{
+    // The data folder on a disk of its own, full but for a lock file's room.
+    const QString data = m_env->appDataBase() + QStringLiteral("data/");
+    const TmpfsMount disk(data, QStringLiteral("256k"));
+    if (!disk.mounted())
+        QSKIP("mount -t tmpfs is refused here");
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.append(QStringLiteral("passord-%1").arg(i, 4, 10, QLatin1Char('0')));
+    SavePasswordList(listPath(), lines, std::nullopt);
+    const QByteArray before = readBytes(listPath());
+    TmpfsMount::fillUp(data + QStringLiteral("fyll"));
+    QFile filler(data + QStringLiteral("fyll"));
+    QVERIFY(filler.resize(filler.size() - 8192));
+
+    const CliRun run = runCli({QStringLiteral("slett"), QStringLiteral("7"), QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(listPath()), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Slettingen står i loggen, men passordlisten er ikke endret.")),
+             qPrintable(run.err));
+    QCOMPARE(readBytes(listPath()), before);
+    QCOMPARE(logFileMessages(), QStringList{QStringLiteral("PASSORD [7]: SLETTET AV ") + user});
 }
 
 void TestCli::busyListIsWaitedForThenGivenUpNamingItsHolder()
