@@ -14,6 +14,7 @@
 //
 //     bench_cli [ROUNDS]     (default 200 rounds with the short list; the long one has 7)
 #include "benchpasswords.h"
+#include "benchtiming.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/sharedpasswordlist.h"
@@ -48,24 +49,10 @@ const int ShortWarmUps = 5;
 const int LongRounds = 7;
 const int LongWarmUps = 1;
 
-double now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 [[noreturn]] void fail(const std::string &what)
 {
     std::fprintf(stderr, "bench_cli: %s\n", what.c_str());
     std::exit(1);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double mean(const std::vector<double> &values)

@@ -18,9 +18,10 @@
 // to the window over many rounds (the memory figures are then those at the mapping).
 //
 // Prints medians and ratios only.
-#include "keeper/passwordlistfile.h"
 #include "benchpasswords.h"
+#include "benchtiming.h"
 #include "env/textlines.h"
+#include "keeper/passwordlistfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,13 +59,6 @@ const int PaintArea = 2000;
 const double QuietSeconds = 2.0;
 // Quick rounds of the starts with an empty list, added to the full ones for the time to the window.
 const int QuickRounds = 60;
-
-double now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -403,13 +397,6 @@ private:
     QString m_root;
     std::vector<std::string> m_environment;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 template <typename Field> double medianOf(const Scenario &scenario, Field field)
 {
