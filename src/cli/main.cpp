@@ -31,6 +31,8 @@ public:
         SetLogProgramName(QStringLiteral(KODESKRIN_WINDOW_PROGRAM));
         LogModuleStart();
         StartEnvironmentQuietly(request.user);
+        // The file the main window names its log when it shows: in the log folder of the settings.
+        LogFileName = LogFolder + QStringLiteral(KODESKRIN_WINDOW_PROGRAM ".log");
         const int limitMs = request.waitSeconds * 1000;
         FileChangeLock::setWaitLimit(limitMs);
         FileChangeLock::setWaitFactory(

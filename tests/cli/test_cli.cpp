@@ -158,6 +158,7 @@ private slots:
     void deletionThatCannotBeWrittenSaysTheLogHasIt();
     void busyListIsWaitedForThenGivenUpNamingItsHolder();
     void twentyAtOnceGetTwentyNumbers();
+    void logGoesToTheWindowsLogFolder();
     void readerGoingAwayEndsQuietly();
 
 private:
@@ -465,6 +466,25 @@ void TestCli::twentyAtOnceGetTwentyNumbers()
         expectedLog.append(QStringLiteral("Nytt passord [%1]: opprettet av ").arg(number) + user);
     expectedLog.sort();
     QCOMPARE(logged, expectedLog);
+}
+
+void TestCli::logGoesToTheWindowsLogFolder()
+{
+    // The log folder named in the settings, as the window uses it.
+    const QString folder = m_env->root() + QStringLiteral("felles-logg/");
+    writeBytes(m_env->appDataBase() + QStringLiteral("etc/tavlund.ini"),
+               "[STANDARD]\r\nLogToFile=1\r\n[FOLDERS]\r\nlog_folder=" + folder.toUtf8() + "\r\n");
+    QVERIFY(QDir().mkpath(folder));
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    QCOMPARE(runCli({QStringLiteral("ny")}, "to\n").exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("slett"), QStringLiteral("1"), QStringLiteral("--ja")}).exitCode, 0);
+    TextFile log;
+    QCOMPARE(readTextFile(folder + QStringLiteral("kodeskrin_2.log"), log), 0);
+    QCOMPARE(log.lines.size(), 2);
+    QVERIFY2(log.lines.at(0).endsWith(QStringLiteral("Nytt passord [2]: opprettet av ") + user),
+             qPrintable(log.lines.at(0)));
+    QVERIFY2(log.lines.at(1).endsWith(QStringLiteral("PASSORD [1]: SLETTET AV ") + user), qPrintable(log.lines.at(1)));
+    QVERIFY(!QFileInfo::exists(logPath()));
 }
 
 void TestCli::readerGoingAwayEndsQuietly()
