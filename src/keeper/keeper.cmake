@@ -11,5 +11,12 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/passwordlog.cpp
     src/keeper/phonetic.cpp
     src/keeper/strength.cpp
+    src/keeper/secretbytes.cpp
+    src/keeper/personkey.cpp
+    src/keeper/sealedlist.cpp
+    src/keeper/recoverykey.cpp
 )
-target_link_libraries(kodeskrin_keeper PUBLIC kodeskrin_core Qt6::Core)
+# Encryption comes from libsodium alone.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(kodeskrin_keeper PUBLIC kodeskrin_core Qt6::Core PRIVATE PkgConfig::SODIUM)

@@ -1,0 +1,91 @@
+#include "keeper/recoverykey.h"
+
+#include "keeper/sealedlist.h"
+
+#include <cstring>
+#include <sodium.h>
+
+namespace {
+
+constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+constexpr std::size_t seedBytes = crypto_box_SEEDBYTES;
+constexpr std::size_t checkBytes = 3;
+constexpr std::size_t keyBytes = seedBytes + checkBytes; // 35 bytes: 280 bits, 56 characters
+constexpr qsizetype keyCharacters = keyBytes * 8 / 5;
+
+void checkSum(const unsigned char *seed, unsigned char *check)
+{
+    unsigned char hash[crypto_generichash_BYTES_MIN];
+    crypto_generichash(hash, sizeof hash, seed, seedBytes, nullptr, 0);
+    std::copy(hash, hash + checkBytes, check);
+    sodium_memzero(hash, sizeof hash);
+}
+
+SealedListError notAKey(const QString &why)
+{
+    return SealedListError(QStringLiteral("Gjenopprettingsnøkkelen kan ikke brukes: %1.").arg(why));
+}
+
+} // namespace
+
+SecretBytes NewRecoverySeed() { return SecretBytes::random(seedBytes); }
+
+QStringList RecoveryKeyGroups(const SecretBytes &seed)
+{
+    EnsureSodium();
+    SecretBytes key(keyBytes);
+    std::copy(seed.data(), seed.data() + seedBytes, key.data());
+    checkSum(seed.data(), key.data() + seedBytes);
+    QString text;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < keyBytes; ++i) {
+        buffer = (buffer << 8) | key.data()[i];
+        bits += 8;
+        while (bits >= 5) {
+            text += QLatin1Char(alphabet[(buffer >> (bits - 5)) & 31]);
+            bits -= 5;
+        }
+    }
+    buffer = 0;
+    QStringList groups;
+    for (qsizetype i = 0; i < text.size(); i += 4)
+        groups.append(text.mid(i, 4));
+    return groups;
+}
+
+SecretBytes ParseRecoveryKey(const QString &text)
+{
+    EnsureSodium();
+    SecretBytes key(keyBytes);
+    std::size_t filled = 0;
+    unsigned buffer = 0;
+    int bits = 0;
+    qsizetype characters = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('-'))
+            continue;
+        const char16_t lower = c.toLower().unicode();
+        const char *at = lower < 128 ? std::strchr(alphabet, static_cast<char>(lower)) : nullptr;
+        if (!at || lower == 0)
+            throw notAKey(QStringLiteral("tegn nr. %1 hører ikke til nøkkelen").arg(characters + 1));
+        if (++characters > keyCharacters)
+            throw notAKey(QStringLiteral("den er lengre enn %1 tegn").arg(keyCharacters));
+        buffer = (buffer << 5) | static_cast<unsigned>(at - alphabet);
+        bits += 5;
+        if (bits >= 8) {
+            key.data()[filled++] = static_cast<unsigned char>((buffer >> (bits - 8)) & 0xFF);
+            bits -= 8;
+        }
+    }
+    buffer = 0;
+    if (characters != keyCharacters)
+        throw notAKey(QStringLiteral("den har %1 tegn, ikke %2").arg(characters).arg(keyCharacters));
+    unsigned char check[checkBytes];
+    checkSum(key.data(), check);
+    if (sodium_memcmp(check, key.data() + seedBytes, checkBytes) != 0)
+        throw notAKey(QStringLiteral("kontrollsummen stemmer ikke; se etter feilskrevne tegn"));
+    SecretBytes seed(seedBytes);
+    std::copy(key.data(), key.data() + seedBytes, seed.data());
+    return seed;
+}
