@@ -136,10 +136,9 @@ QByteArray SealPersonKey(const PersonKeyPair &pair, const SecretBytes &passphras
     const SecretBytes key = derivedKey(passphrase, salt, cost);
     QByteArray sealed(static_cast<qsizetype>(pair.secretKey.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES), '\0');
     unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char *>(sealed.data()), &sealedSize,
-                                               pair.secretKey.data(), pair.secretKey.size(), unsignedData(header),
-                                               static_cast<unsigned long long>(header.size()), nullptr,
-                                               unsignedData(nonce), key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char *>(sealed.data()), &sealedSize, pair.secretKey.data(), pair.secretKey.size(),
+        unsignedData(header), static_cast<unsigned long long>(header.size()), nullptr, unsignedData(nonce), key.data());
     return header + sealed;
 }
 

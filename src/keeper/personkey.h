@@ -12,7 +12,7 @@
 #include <exception>
 
 struct PersonKeyPair {
-    QByteArray publicKey; // 32 bytes
+    QByteArray publicKey;  // 32 bytes
     SecretBytes secretKey; // 32 bytes
 };
 

@@ -141,8 +141,8 @@ QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)
     unsigned long long plainSize = 0;
     if (listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES ||
         crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char *>(plain.data()), &plainSize, nullptr,
-            unsignedData(file) + read.sealedFrom, static_cast<unsigned long long>(sealedSize), unsignedData(file),
+            reinterpret_cast<unsigned char *>(plain.data()), &plainSize, nullptr, unsignedData(file) + read.sealedFrom,
+            static_cast<unsigned long long>(sealedSize), unsignedData(file),
             static_cast<unsigned long long>(read.sealedFrom), unsignedData(read.nonce), listKey.data()) != 0)
         throw notOpened();
     return plain;

@@ -26,11 +26,11 @@ private:
 
 // A person with access.
 struct ListPerson {
-    QString name;          // user@domain
-    QString addedBy;       // user@domain of whoever gave the access
-    qint64 addedAt = 0;    // when, seconds since 1970 (UTC)
-    QByteArray publicKey;  // 32 bytes
-    QByteArray sealedKey;  // the list key sealed to publicKey, 80 bytes
+    QString name;         // user@domain
+    QString addedBy;      // user@domain of whoever gave the access
+    qint64 addedAt = 0;   // when, seconds since 1970 (UTC)
+    QByteArray publicKey; // 32 bytes
+    QByteArray sealedKey; // the list key sealed to publicKey, 80 bytes
 
     bool operator==(const ListPerson &) const = default;
 };

@@ -17,3 +17,6 @@ foreach(library IN ITEMS kodeskrin_core kodeskrin_keeper)
              COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${library}_widget_probe)
     set_tests_properties(${library}_sees_no_widgets PROPERTIES PASS_REGULAR_EXPRESSION "QWidget: No such file")
 endforeach()
+
+# The encrypted list's parts, with real libsodium.
+kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
