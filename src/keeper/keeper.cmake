@@ -15,6 +15,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/personkey.cpp
     src/keeper/sealedlist.cpp
     src/keeper/recoverykey.cpp
+    src/keeper/listseal.cpp
 )
 # Encryption comes from libsodium alone.
 find_package(PkgConfig REQUIRED)

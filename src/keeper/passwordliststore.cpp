@@ -4,6 +4,7 @@
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/scrambler.h"
+#include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
 
 #include <QFile>
@@ -51,6 +52,20 @@ QByteArray readWholeFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw ListFileError(fileOpenErrorText(path, EIO));
     return bytes;
+}
+
+// The list file's bytes: as stored, or opened from the encrypted file. A file that does not open is
+// refused as an unreadable one, naming the file.
+QByteArray readListBytes(const QString &path, const ListSeal *seal)
+{
+    QByteArray stored = readWholeFile(path);
+    if (!seal)
+        return stored;
+    try {
+        return seal->open(stored);
+    } catch (const SealedListError &error) {
+        throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
+    }
 }
 
 // A line that cannot be stored is refused before anything is locked or read.
@@ -205,7 +220,7 @@ void PasswordListStore::setPath(const QString &path)
     m_encoding.reset();
 }
 
-ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel)
+ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel, const ListSeal *seal)
 {
     // The identity is taken first: should the file be replaced while it is read, the next look
     // at the disk sees a newer version and reads it again.
@@ -216,20 +231,20 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    PasswordListLines content = DecodePasswordLines(readWholeFile(path), cancel);
+    PasswordListLines content = DecodePasswordLines(readListBytes(path, seal), cancel);
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
     return snapshot;
 }
 
-PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index)
+PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index, const ListSeal *seal)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return {};
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    return FindPasswordLine(readWholeFile(path), index);
+    return FindPasswordLine(readListBytes(path, seal), index);
 }
 
 std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
@@ -241,6 +256,12 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
     return std::move(snapshot.lines);
 }
 
+void PasswordListStore::setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs)
+{
+    m_seal = std::move(seal);
+    m_lockedAs = m_seal ? lockedAs : QString();
+}
+
 bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
 
 ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
@@ -248,9 +269,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
 {
     checkStorable(changes.mid(shown));
     const BusyCursor busy;
-    const FileChangeLock lock(m_path);
+    const QString lockedAs = m_lockedAs.isEmpty() ? m_path : m_lockedAs;
+    const FileChangeLock lock(lockedAs);
     if (lock.error())
-        throw ListFileError(lockFailureText(m_path, lock));
+        throw ListFileError(lockFailureText(lockedAs, lock));
 
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
@@ -286,7 +308,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
         linesKnown = true;
     } else {
-        current = readWholeFile(m_path);
+        current = readListBytes(m_path, m_seal.get());
         Utf16ListBytes inPlace;
         bool changedInPlace = !rewriteWhole && inPlace.parse(current);
         std::map<qsizetype, QString> replaced;
@@ -334,7 +356,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     if (beforeWrite)
         beforeWrite(result.landedAt);
     if (write) {
-        if (const int error = writeWholeFile(m_path, bytes, FilePrivacy::OwnerOnly))
+        if (const int error = writeWholeFile(m_path, m_seal ? m_seal->seal(bytes) : bytes, FilePrivacy::OwnerOnly))
             throw ListFileError(fileCreateErrorText(m_path, error));
         m_identity = identityOf(m_path);
         m_encoding = encoding;

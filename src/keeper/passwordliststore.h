@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One change of the list. Lines are only appended or changed in place.
@@ -49,6 +50,8 @@ struct ListCommit {
     CompactLines lines;
 };
 
+class ListSeal;
+
 // The list as read from its file at one moment.
 struct ListSnapshot {
     platform::FileIdentity identity;
@@ -67,14 +70,21 @@ public:
     const QString &path() const { return m_path; }
     // Another file: nothing is known about it yet.
     void setPath(const QString &path);
+    // An encrypted list: the file at path() is sealed with `seal`, and its changes are guarded by
+    // the change lock of `lockedAs` (the plain list's, so that both forms of the list share one
+    // lock). No seal: an ordinary list file, guarded by its own lock.
+    void setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs);
+    const std::shared_ptr<const ListSeal> &seal() const { return m_seal; }
 
     // Reads and unscrambles the file as it is now, on any thread: it touches nothing of the store.
     // No file: no lines. Unreadable, or a folder in its place: throws ListFileError. `cancel` stops
     // a long list early (ListLoadCancelled).
-    static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr);
+    // An encrypted list is opened with `seal`; one that does not open throws ListFileError.
+    static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr,
+                             const ListSeal *seal = nullptr);
     // Line `index` (from 0) of the file as it is now, made alone: what the command line shows of a
     // long list. No file: no line and a count of 0. Throws as read() does.
-    static PasswordLineLookup readLine(const QString &path, qsizetype index);
+    static PasswordLineLookup readLine(const QString &path, qsizetype index, const ListSeal *seal = nullptr);
     // Takes what read() found as the version this store knows; returns its lines.
     std::optional<CompactLines> adopt(ListSnapshot snapshot);
 
@@ -97,4 +107,6 @@ private:
     QString m_path;
     platform::FileIdentity m_identity;      // of the version last read or written here
     std::optional<TextEncoding> m_encoding; // as last read or written
+    std::shared_ptr<const ListSeal> m_seal;
+    QString m_lockedAs; // whose change lock guards the file; empty: its own
 };

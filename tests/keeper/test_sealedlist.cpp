@@ -1,9 +1,14 @@
 // The encrypted list's parts with real libsodium: persons and the recovery key opening the list,
 // every changed or missing byte refused, a removed person shut out, the passphrase's key file.
+#include "keeper/listseal.h"
+#include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
 #include "keeper/recoverykey.h"
 #include "keeper/sealedlist.h"
 
+#include "testsupport/testenv.h"
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,6 +28,38 @@ ListPerson entryFor(const Person &person, const SecretBytes &listKey)
                       SealListKeyFor(person.keys.publicKey, listKey)};
 }
 
+PersonKeyPair copyOf(const PersonKeyPair &keys)
+{
+    PersonKeyPair copy;
+    copy.publicKey = keys.publicKey;
+    copy.secretKey = SecretBytes(keys.secretKey.size());
+    std::copy(keys.secretKey.data(), keys.secretKey.data() + keys.secretKey.size(), copy.secretKey.data());
+    return copy;
+}
+
+QStringList linesOf(const QString &path, const ListSeal &seal)
+{
+    const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
+    return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
+}
+
+// Ola's and Kari's copies of the program on one encrypted list, with a recovery key.
+struct TwoPersons {
+    Person ola{QStringLiteral("ola@kontoret"), NewPersonKeyPair()};
+    Person kari{QStringLiteral("kari@kontoret"), NewPersonKeyPair()};
+    PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
+
+    SealedListHeader headerFor(const QList<const Person *> &persons, const SecretBytes &listKey) const
+    {
+        SealedListHeader header;
+        for (const Person *person : persons)
+            header.persons.append(entryFor(*person, listKey));
+        header.recoveryPublicKey = recovery.publicKey;
+        header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
+        return header;
+    }
+};
+
 } // namespace
 
 class TestSealedList : public QObject {
@@ -37,6 +74,14 @@ private slots:
     void recoveryKeyIsReadBackAsPrinted_data();
     void recoveryKeyIsReadBackAsPrinted();
     void fingerprintIsEightGroupsOfFour();
+    void storeKeepsTheListSealedForEveryPerson();
+    void accessChangedByAnotherCopyIsFollowed();
+    void changedEncryptedFileIsNeverWrittenOver();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    QString listPath() const { return m_env->root() + QStringLiteral("passordliste.kryptert"); }
+    QString plainPath() const { return m_env->root() + QStringLiteral("passordliste.txt"); }
 };
 
 void TestSealedList::eachPersonAndTheRecoveryKeyOpenTheList()
@@ -216,6 +261,95 @@ void TestSealedList::fingerprintIsEightGroupsOfFour()
              qPrintable(fingerprint));
     QCOMPARE(KeyFingerprint(pair.publicKey), fingerprint);
     QVERIFY(KeyFingerprint(NewPersonKeyPair().publicKey) != fingerprint);
+}
+
+void TestSealedList::storeKeepsTheListSealedForEveryPerson()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola, &people.kari}, listKey);
+    PasswordListStore olas(listPath());
+    olas.setSeal(std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys)), plainPath());
+    olas.commit({ListChange::append({QStringLiteral("hemmelig-en"), QStringLiteral("to")})}, 0, CompactLines(), false);
+    QVERIFY(!QFile::exists(plainPath()));
+    // The scrambled text of the list is nowhere in the file.
+    const QByteArray stored = readBytes(listPath());
+    QVERIFY(!stored.contains(QByteArrayLiteral("z\0i\0g\0")));
+    QVERIFY(!stored.contains(QByteArrayLiteral("\r\0\n\0")));
+
+    // Kari's copy opens it with her own key and changes it in place.
+    const auto karis = std::make_shared<ListSeal>(stored, copyOf(people.kari.keys));
+    QCOMPARE(linesOf(listPath(), *karis), (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("to")}));
+    PasswordListStore kariStore(listPath());
+    kariStore.setSeal(karis, plainPath());
+    const ListCommit result = kariStore.commit(
+        {ListChange::replace(1, QStringLiteral("to"), QStringLiteral("kari-to"))}, 0, CompactLines(), false);
+    QCOMPARE(result.landedAt, QList<int>{1});
+    QVERIFY(readBytes(listPath()) != stored);
+    // Ola sees her change, and so does the recovery key.
+    QCOMPARE(linesOf(listPath(), *olas.seal()),
+             (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("kari-to")}));
+    const ListSeal recovered(readBytes(listPath()), copyOf(people.recovery));
+    QCOMPARE(linesOf(listPath(), recovered), (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("kari-to")}));
+}
+
+void TestSealedList::accessChangedByAnotherCopyIsFollowed()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes oldKey = NewListKey();
+    const SealedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
+    writeBytes(listPath(), SealListFile(QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
+    const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
+    const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
+
+    // Another copy of Ola's removes Kari: a new list key for Ola and the recovery key.
+    const SecretBytes newKey = NewListKey();
+    const QByteArray plain = olas->open(readBytes(listPath()));
+    writeBytes(listPath(), SealListFile(plain, people.headerFor({&people.ola}, newKey), newKey));
+    const QByteArray afterRemoval = readBytes(listPath());
+
+    // Kari's copy, still running, can neither read nor write it.
+    PasswordListStore kariStore(listPath());
+    kariStore.setSeal(karis, plainPath());
+    QVERIFY_THROWS_EXCEPTION(
+        ListFileError, kariStore.commit({ListChange::append({QStringLiteral("kari")})}, 0, CompactLines(), false));
+    QCOMPARE(readBytes(listPath()), afterRemoval);
+    QVERIFY_THROWS_EXCEPTION(ListFileError, linesOf(listPath(), *karis));
+
+    // Ola's copy that opened the list before follows the new header and key.
+    PasswordListStore olaStore(listPath());
+    olaStore.setSeal(olas, plainPath());
+    olaStore.commit({ListChange::append({QStringLiteral("ola")})}, 0, CompactLines(), false);
+    const SealedListFile written = ReadSealedListHeader(readBytes(listPath()));
+    QCOMPARE(written.header.persons.size(), 1);
+    QCOMPARE(written.header.persons.first().name, QStringLiteral("ola@kontoret"));
+    QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("ola")}));
+}
+
+void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    writeBytes(listPath(), SealListFile(QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
+    const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
+    QByteArray changed = readBytes(listPath());
+    changed[changed.size() - 20] = static_cast<char>(changed[changed.size() - 20] ^ 0x40);
+    writeBytes(listPath(), changed);
+    PasswordListStore store(listPath());
+    store.setSeal(olas, plainPath());
+    QVERIFY_THROWS_EXCEPTION(ListFileError,
+                             store.commit({ListChange::append({QStringLiteral("ny")})}, 0, CompactLines(), false));
+    QCOMPARE(readBytes(listPath()), changed);
+    try {
+        linesOf(listPath(), *olas);
+        QFAIL("a changed file was read");
+    } catch (const ListFileError &error) {
+        QVERIFY2(error.text().contains(listPath()), qPrintable(error.text()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSealedList)

@@ -1,0 +1,41 @@
+#include "keeper/listseal.h"
+
+ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys) : m_keys(std::move(keys))
+{
+    m_header = ReadSealedListHeader(file).header;
+    m_listKey = OpenListKey(m_header, m_keys.publicKey, m_keys.secretKey);
+    // The key must open the list itself, not only its own entry.
+    OpenListFile(file, m_listKey);
+}
+
+ListSeal::ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys)
+    : m_keys(std::move(keys)), m_header(std::move(header)), m_listKey(std::move(listKey))
+{
+}
+
+QByteArray ListSeal::open(const QByteArray &stored) const
+{
+    const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
+    const std::lock_guard lock(m_mutex);
+    if (onDisk == m_header)
+        return OpenListFile(stored, m_listKey);
+    // Access was given or taken meanwhile: the list key is opened anew from the file's header, and
+    // kept only once it has opened the list.
+    SecretBytes listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
+    QByteArray plain = OpenListFile(stored, listKey);
+    m_header = onDisk;
+    m_listKey = std::move(listKey);
+    return plain;
+}
+
+QByteArray ListSeal::seal(const QByteArray &plain) const
+{
+    const std::lock_guard lock(m_mutex);
+    return SealListFile(plain, m_header, m_listKey);
+}
+
+SealedListHeader ListSeal::header() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_header;
+}
