@@ -16,6 +16,8 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/sealedlist.cpp
     src/keeper/recoverykey.cpp
     src/keeper/listseal.cpp
+    src/keeper/personkeyfile.cpp
+    src/keeper/listencryption.cpp
 )
 # Encryption comes from libsodium alone.
 find_package(PkgConfig REQUIRED)

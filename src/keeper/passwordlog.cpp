@@ -29,6 +29,16 @@ QString PasswordDeletionLogLine(int number)
            QStringLiteral(" PASSORD [%1]: SLETTET AV %2").arg(QString::number(number), PasswordLogUser());
 }
 
+void AppendListEncryptionLine(bool on)
+{
+    const QString line =
+        LogTimeStamp(CurrentLogTime()) + (on ? QStringLiteral(" PASSORDLISTEN: KRYPTERT AV %1")
+                                             : QStringLiteral(" PASSORDLISTEN: KRYPTERING SLÅTT AV AV %1"))
+                                             .arg(PasswordLogUser());
+    if (const int error = AppendToLogFile({line}))
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+}
+
 void AppendPasswordDeletionLine(int number)
 {
     // Written at once, after whatever this run logged before it and after what other copies of

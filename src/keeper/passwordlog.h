@@ -16,3 +16,7 @@ QString PasswordDeletionLogLine(int number);
 // in-memory log too, so that rewriting the file from memory does not drop it. It is recorded
 // whether or not logging is switched on. Throws KodeskrinError when the file cannot be written.
 void AppendPasswordDeletionLine(int number);
+// "PASSORDLISTEN: KRYPTERT AV user@domain" when the list is encrypted, "PASSORDLISTEN: KRYPTERING
+// SLÅTT AV AV user@domain" when it goes back to plain; appended at once, as a deletion is. Throws
+// KodeskrinError when the file cannot be written.
+void AppendListEncryptionLine(bool on);

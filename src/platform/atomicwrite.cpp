@@ -197,6 +197,13 @@ int syncFolder(const std::string &path)
 
 void setWriteFaultForTests(WriteFault fault) { writeFault() = std::move(fault); }
 
+int removeFileDurably(const std::string &path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return errno == ENOENT ? 0 : errno;
+    return syncFolder(path);
+}
+
 FileIdentity fileIdentity(const std::string &path)
 {
     struct stat info {};

@@ -26,6 +26,10 @@ enum class FileAccess { Shared, OwnerOnly };
 // "passordliste.txt.Ab12Cd" of their own, never does.
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access);
 
+// Removes the file `path` and syncs its folder, so that the removal survives a power cut. Returns 0
+// (also when there was no file) or the system's error number.
+int removeFileDurably(const std::string &path);
+
 // Where a write of `path` lands. A path that is not a symbolic link is written where it is. A
 // link is written through to its final target, in the target's folder, when that target is a
 // regular file with the link's own file name (a list reached through a link to a shared folder

@@ -20,3 +20,4 @@ endforeach()
 
 # The encrypted list's parts, with real libsodium.
 kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
+kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)

@@ -1,0 +1,119 @@
+#include "keeper/listencryption.h"
+
+#include "env/errors.h"
+#include "env/filelock.h"
+#include "env/settings.h"
+#include "env/textlines.h"
+#include "keeper/passwordliststore.h"
+#include "keeper/passwordlog.h"
+#include "keeper/recoverykey.h"
+#include "platform/atomicwrite.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ListFileError(fileOpenErrorText(path, errno ? errno : EIO));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ListFileError(fileOpenErrorText(path, EIO));
+    return bytes;
+}
+
+void takeLock(const FileChangeLock &lock, const QString &path)
+{
+    if (lock.error())
+        throw ListFileError(fileCreateErrorText(path, lock.error()));
+}
+
+// The new form is durable; the old one goes. When it cannot, both forms hold the same list, and
+// the user hears which file is left.
+void removeOldForm(const QString &path)
+{
+    if (const int error = platform::removeFileDurably(QFile::encodeName(path).toStdString()))
+        throw ListFileError(QStringLiteral("Den nye formen av passordlisten er lagret, men den gamle filen \"%1\" "
+                                           "kunne ikke slettes (%2). Slett den selv.")
+                                .arg(path, systemErrorText(error)));
+}
+
+} // namespace
+
+QString EncryptedListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.kryptert"); }
+
+ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath)
+{
+    const bool plain = QFileInfo::exists(plainPath);
+    const bool encrypted = QFileInfo::exists(encryptedPath);
+    if (plain && encrypted)
+        return ListForm::Both;
+    return plain ? ListForm::Plain : encrypted ? ListForm::Encrypted : ListForm::None;
+}
+
+SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, const QString &person,
+                       PersonKeyPair keys)
+{
+    const FileChangeLock lock(plainPath);
+    takeLock(lock, plainPath);
+    if (QFileInfo::exists(encryptedPath))
+        throw ListFileError(QStringLiteral("Det finnes allerede en kryptert passordliste, \"%1\". Ingenting er "
+                                           "endret.")
+                                .arg(encryptedPath));
+    // The very bytes of the plain file; no file is an empty list.
+    const QByteArray plain = QFileInfo::exists(plainPath) ? readFile(plainPath) : QByteArrayLiteral("\xFF\xFE");
+
+    SwitchedOn result;
+    result.recoverySeed = NewRecoverySeed();
+    const PersonKeyPair recovery = KeyPairFromSeed(result.recoverySeed);
+    SecretBytes listKey = NewListKey();
+    SealedListHeader header;
+    header.persons.append(
+        {person, person, QDateTime::currentSecsSinceEpoch(), keys.publicKey, SealListKeyFor(keys.publicKey, listKey)});
+    header.recoveryPublicKey = recovery.publicKey;
+    header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
+    const QByteArray sealed = SealListFile(plain, header, listKey);
+
+    // Recorded first, like a deletion: a switch the log cannot hold does not happen.
+    try {
+        AppendListEncryptionLine(true);
+    } catch (const KodeskrinError &error) {
+        throw ListFileError(error.text() + QStringLiteral(" Passordlisten er ikke kryptert."));
+    }
+    if (const int error = writeWholeFile(encryptedPath, sealed, FilePrivacy::OwnerOnly))
+        throw ListFileError(fileCreateErrorText(encryptedPath, error) +
+                            QStringLiteral(" Passordlisten er ikke kryptert, men loggen sier at den ble det."));
+    result.seal = std::make_shared<ListSeal>(std::move(header), std::move(listKey), std::move(keys));
+    removeOldForm(plainPath);
+    return result;
+}
+
+void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal)
+{
+    const FileChangeLock lock(plainPath);
+    takeLock(lock, plainPath);
+    if (QFileInfo::exists(plainPath))
+        throw ListFileError(QStringLiteral("Det finnes allerede en ukryptert passordliste, \"%1\". Ingenting er "
+                                           "endret.")
+                                .arg(plainPath));
+    QByteArray plain;
+    try {
+        plain = seal.open(readFile(encryptedPath));
+    } catch (const SealedListError &error) {
+        throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
+    }
+    try {
+        AppendListEncryptionLine(false);
+    } catch (const KodeskrinError &error) {
+        throw ListFileError(error.text() + QStringLiteral(" Krypteringen er ikke slått av."));
+    }
+    if (const int error = writeWholeFile(plainPath, plain, FilePrivacy::OwnerOnly))
+        throw ListFileError(fileCreateErrorText(plainPath, error) +
+                            QStringLiteral(" Krypteringen er ikke slått av, men loggen sier at den ble det."));
+    removeOldForm(encryptedPath);
+}
