@@ -6,6 +6,7 @@ add_executable(kodeskrin-cli
     src/cli/terminal.cpp
     src/cli/output.cpp
     src/cli/usage.cpp
+    src/cli/listaccess.cpp
 )
 target_link_libraries(kodeskrin-cli PRIVATE kodeskrin_keeper)
 # It writes the window program's log, which is named after that program's file.

@@ -1,14 +1,19 @@
 #include "cli/clicommands.h"
 
 #include "cli/clifailure.h"
+#include "cli/listaccess.h"
 #include "cli/output.h"
 #include "cli/terminal.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
+#include "keeper/listencryption.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
+#include "keeper/passwordlog.h"
+#include "keeper/personkeyfile.h"
 #include "keeper/phonetic.h"
+#include "keeper/recoverykey.h"
 #include "keeper/reservation.h"
 #include "keeper/strength.h"
 
@@ -30,9 +35,10 @@ CliFailure wrongUse(const QString &text)
 const std::map<QString, int> &commandOperands()
 {
     static const std::map<QString, int> operands{
-        {QStringLiteral("vis"), 1},      {QStringLiteral("liste"), 0},  {QStringLiteral("ny"), 0},
-        {QStringLiteral("endre"), 1},    {QStringLiteral("slett"), 1},  {QStringLiteral("reserver"), 1},
-        {QStringLiteral("fonetisk"), 1}, {QStringLiteral("styrke"), 0},
+        {QStringLiteral("vis"), 1},       {QStringLiteral("liste"), 0},  {QStringLiteral("ny"), 0},
+        {QStringLiteral("endre"), 1},     {QStringLiteral("slett"), 1},  {QStringLiteral("reserver"), 1},
+        {QStringLiteral("fonetisk"), 1},  {QStringLiteral("styrke"), 0}, {QStringLiteral("krypter"), 0},
+        {QStringLiteral("dekrypter"), 0}, {QStringLiteral("nokkel"), 0},
     };
     return operands;
 }
@@ -68,12 +74,15 @@ qint64 passwordNumber(const QString &text)
     return number;
 }
 
-// The list as it is on disk now, adopted by `store`.
-CompactLines readList(PasswordListStore &store)
+CliSecretSources secretsOf(const CliRequest &request) { return {request.passphraseFd, request.recoveryKeyFd}; }
+
+// The list as it is on disk now, adopted by `store`, which `access` points at it.
+CompactLines readList(const ListAccess &access, PasswordListStore &store)
 {
-    store.setPath(PasswordListPath());
+    access.prepare(store);
     try {
-        std::optional<CompactLines> lines = store.adopt(PasswordListStore::read(store.path()));
+        std::optional<CompactLines> lines =
+            store.adopt(PasswordListStore::read(store.path(), nullptr, access.seal.get()));
         return lines ? std::move(*lines) : CompactLines();
     } catch (const KodeskrinError &error) {
         throw CliFailure(ExitStatus::ListUnavailable, error.text());
@@ -127,13 +136,15 @@ ListCommit commit(PasswordListStore &store, ListChange change, const CompactLine
 QByteArray line(const QString &text) { return text.toUtf8() + '\n'; }
 
 // Password `given` as it is on disk now; only that line is made, however long the list.
-QString passwordAt(const QString &given)
+QString passwordAt(const QString &given, const CliRequest &request)
 {
     const qint64 number = passwordNumber(given);
-    const QString path = PasswordListPath();
+    const ListAccess access = OpenListAccess(secretsOf(request));
+    const QString &path = access.path;
     PasswordLineLookup found;
     try {
-        found = PasswordListStore::readLine(path, static_cast<qsizetype>(std::min<qint64>(number - 1, PTRDIFF_MAX)));
+        found = PasswordListStore::readLine(path, static_cast<qsizetype>(std::min<qint64>(number - 1, PTRDIFF_MAX)),
+                                            access.seal.get());
     } catch (const KodeskrinError &error) {
         throw CliFailure(ExitStatus::ListUnavailable, error.text());
     }
@@ -143,12 +154,15 @@ QString passwordAt(const QString &given)
     return *found.line;
 }
 
-void show(const CliRequest &request, StandardOutput &out) { out.write(line(passwordAt(request.operands.at(0)))); }
+void show(const CliRequest &request, StandardOutput &out)
+{
+    out.write(line(passwordAt(request.operands.at(0), request)));
+}
 
-void list(const CliRequest &, StandardOutput &out)
+void list(const CliRequest &request, StandardOutput &out)
 {
     PasswordListStore store;
-    const CompactLines lines = readList(store);
+    const CompactLines lines = readList(OpenListAccess(secretsOf(request)), store);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray row = QByteArray::number(i + 1);
         row += '\t';
@@ -158,11 +172,13 @@ void list(const CliRequest &, StandardOutput &out)
     }
 }
 
-void add(const CliRequest &, StandardOutput &out)
+void add(const CliRequest &request, StandardOutput &out)
 {
+    const ListAccess access = OpenListAccess(secretsOf(request));
     const QString text = ReadPassword(true);
     checkStorable(text);
-    PasswordListStore store(PasswordListPath());
+    PasswordListStore store;
+    access.prepare(store);
     // A list that is not there yet is made with this first password, as the window makes it.
     const ListCommit result =
         commit(store, ListChange::append({text}, ListChange::LogAs::NewPassword), CompactLines(), true);
@@ -186,7 +202,7 @@ void change(const CliRequest &request, StandardOutput &)
 {
     passwordNumber(request.operands.at(0));
     PasswordListStore store;
-    const CompactLines lines = readList(store);
+    const CompactLines lines = readList(OpenListAccess(secretsOf(request)), store);
     const qsizetype index = indexOf(request.operands.at(0), lines, store.path());
     const QString text = ReadPassword(true);
     checkStorable(text);
@@ -199,7 +215,7 @@ void blank(const CliRequest &request, StandardOutput &)
 {
     const qint64 number = passwordNumber(request.operands.at(0));
     PasswordListStore store;
-    const CompactLines lines = readList(store);
+    const CompactLines lines = readList(OpenListAccess(secretsOf(request)), store);
     const qsizetype index = indexOf(request.operands.at(0), lines, store.path());
     if (!request.yes) {
         if (!InputIsTerminal())
@@ -224,7 +240,8 @@ void reserve(const CliRequest &request, StandardOutput &out)
     if (count == 0)
         return;
     checkStorable(request.placeholder);
-    PasswordListStore store(PasswordListPath());
+    PasswordListStore store;
+    OpenListAccess(secretsOf(request)).prepare(store);
     const ListCommit result =
         commit(store, ListChange::append(QStringList(int(count), request.placeholder)), CompactLines(), true);
     const int first = result.landedAt.value(0) + 1;
@@ -234,7 +251,7 @@ void reserve(const CliRequest &request, StandardOutput &out)
 void spell(const CliRequest &request, StandardOutput &out)
 {
     // The window shows the text and an empty line before the spelling; here only the spelling.
-    for (const QString &row : PhoneticLines(passwordAt(request.operands.at(0))).mid(2))
+    for (const QString &row : PhoneticLines(passwordAt(request.operands.at(0), request)).mid(2))
         out.write(line(row));
 }
 
@@ -251,6 +268,64 @@ void strength(const CliRequest &, StandardOutput &out)
     mark("spesialtegn", marks.special);
     mark("tall", marks.digit);
     mark(">= 8 tegn", marks.length);
+}
+
+void encrypt(const CliRequest &request, StandardOutput &out)
+{
+    const QString plain = PasswordListPath();
+    const QString encrypted = EncryptedListPath();
+    if (ListFormOnDisk(plain, encrypted) != ListForm::Plain && ListFormOnDisk(plain, encrypted) != ListForm::None) {
+        // Both forms, or already encrypted: the access says which.
+        OpenListAccess(secretsOf(request));
+        throw wrongUse(QStringLiteral("Passordlisten er kryptert allerede."));
+    }
+    PersonKeyPair keys = PersonKeysFor(secretsOf(request));
+    SwitchedOn on;
+    try {
+        on = EncryptList(plain, encrypted, PasswordLogUser(), std::move(keys));
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    std::fputs(QStringLiteral("Passordlisten er kryptert. Den ukrypterte filen er slettet, men innholdet kan "
+                              "fortsatt finnes på disken til det blir skrevet over.\n"
+                              "Gjenopprettingsnøkkelen står på standard ut og vises bare denne ene gangen: "
+                              "skriv den ut eller skriv den ned, og ta vare på den. Den åpner listen om alle "
+                              "nøklene går tapt.\n")
+                   .toUtf8()
+                   .constData(),
+               stderr);
+    out.write(line(RecoveryKeyGroups(on.recoverySeed).join(QLatin1Char(' '))));
+}
+
+void decrypt(const CliRequest &request, StandardOutput &)
+{
+    const ListAccess access = OpenListAccess(secretsOf(request));
+    if (!access.seal)
+        throw wrongUse(QStringLiteral("Passordlisten er ikke kryptert."));
+    try {
+        DecryptList(access.plainPath, access.path, *access.seal);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    std::fputs(QStringLiteral("Krypteringen er slått av. Den krypterte filen er slettet, men innholdet kan fortsatt "
+                              "finnes på disken til det blir skrevet over.\n")
+                   .toUtf8()
+                   .constData(),
+               stderr);
+}
+
+void showKey(const CliRequest &request, StandardOutput &out)
+{
+    QByteArray key;
+    try {
+        key = HasPersonKey() ? PersonPublicKey() : PersonKeysFor(secretsOf(request)).publicKey;
+    } catch (const PersonKeyError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    }
+    out.write(key.toBase64() + '\n');
+    std::fputs(QStringLiteral("Fingeravtrykk: %1\n").arg(KeyFingerprint(key)).toUtf8().constData(), stderr);
 }
 
 } // namespace
@@ -287,6 +362,14 @@ CliRequest ParseCliArguments(const QStringList &arguments)
             if (seconds < 0 || seconds > 24 * 3600)
                 throw wrongUse(QStringLiteral("--vent tar et antall sekunder fra 0 til 86400, ikke «%1».").arg(value));
             request.waitSeconds = static_cast<int>(seconds);
+        } else if (argument == QLatin1String("--passfrase-fd") ||
+                   argument == QLatin1String("--gjenopprettingsnokkel-fd")) {
+            const QString value = valueOf(i);
+            const qint64 fd = wholeNumber(value);
+            if (fd < 0 || fd > 1023)
+                throw wrongUse(QStringLiteral("%1 tar et filnummer, ikke «%2».").arg(argument, value));
+            (argument == QLatin1String("--passfrase-fd") ? request.passphraseFd : request.recoveryKeyFd) =
+                static_cast<int>(fd);
         } else if (looksLikeSwitch(argument)) {
             throw wrongUse(QStringLiteral("Ukjent valg «%1».").arg(argument));
         } else {
@@ -316,10 +399,12 @@ CliRequest ParseCliArguments(const QStringList &arguments)
 void RunCliCommand(const CliRequest &request, StandardOutput &out)
 {
     static const std::map<QString, std::function<void(const CliRequest &, StandardOutput &)>> commands{
-        {QStringLiteral("vis"), show},       {QStringLiteral("liste"), list},
-        {QStringLiteral("ny"), add},         {QStringLiteral("endre"), change},
-        {QStringLiteral("slett"), blank},    {QStringLiteral("reserver"), reserve},
-        {QStringLiteral("fonetisk"), spell}, {QStringLiteral("styrke"), strength},
+        {QStringLiteral("vis"), show},        {QStringLiteral("liste"), list},
+        {QStringLiteral("ny"), add},          {QStringLiteral("endre"), change},
+        {QStringLiteral("slett"), blank},     {QStringLiteral("reserver"), reserve},
+        {QStringLiteral("fonetisk"), spell},  {QStringLiteral("styrke"), strength},
+        {QStringLiteral("krypter"), encrypt}, {QStringLiteral("dekrypter"), decrypt},
+        {QStringLiteral("nokkel"), showKey},
     };
     commands.at(request.command)(request, out);
     out.flush();

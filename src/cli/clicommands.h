@@ -8,12 +8,14 @@ class StandardOutput;
 struct CliRequest {
     enum class What { Run, ShowUsage, ShowVersion };
     What what = What::Run;
-    QString command;      // "vis", "liste", …
-    QStringList operands; // what follows the command, switches taken out
-    QString user;         // --user
-    bool yes = false;     // --ja
-    QString placeholder;  // --tekst, or the reserve dialog's text
-    int waitSeconds = 25; // --vent
+    QString command;        // "vis", "liste", …
+    QStringList operands;   // what follows the command, switches taken out
+    QString user;           // --user
+    bool yes = false;       // --ja
+    QString placeholder;    // --tekst, or the reserve dialog's text
+    int waitSeconds = 25;   // --vent
+    int passphraseFd = -1;  // --passfrase-fd
+    int recoveryKeyFd = -1; // --gjenopprettingsnokkel-fd
 };
 
 // Reads the command line (without the program name). Throws CliFailure (WrongUse) for an unknown

@@ -6,9 +6,10 @@
 
 enum class ExitStatus : int {
     Done = 0,
-    WrongUse = 1,       // unknown command or switch, a number or text that cannot be used
-    NoSuchLine = 2,     // no such password, or a change refused because its line changed meanwhile
-    ListUnavailable = 3 // the list file or its lock could not be read or written
+    WrongUse = 1,        // unknown command or switch, a number or text that cannot be used
+    NoSuchLine = 2,      // no such password, or a change refused because its line changed meanwhile
+    ListUnavailable = 3, // the list file or its lock could not be read or written
+    Encrypted = 4        // the list is encrypted and could not be opened
 };
 
 class CliFailure : public std::exception {

@@ -123,6 +123,44 @@ QString askHidden(const QString &prompt)
 
 } // namespace
 
+SecretBytes ReadSecret(int fd, const QString &prompt, const QString &again)
+{
+    constexpr qsizetype limit = 4096;
+    QByteArray line;
+    if (fd >= 0) {
+        // The first line of the descriptor, read a byte at a time so that nothing after it is taken.
+        char c = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || c == '\n')
+                break;
+            if (line.size() >= limit)
+                throw CliFailure(ExitStatus::Encrypted, QStringLiteral("Passfrasen er for lang."));
+            line.append(c);
+        }
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return SecretBytes::taking(line);
+    }
+    if (!InputIsTerminal())
+        throw CliFailure(ExitStatus::Encrypted,
+                         QStringLiteral("Passordlisten er kryptert: gi passfrasen med --passfrase-fd FD, eller kjør "
+                                        "programmet på en terminal."));
+    const auto ask = [](const QString &question) {
+        QByteArray answer;
+        const NoEcho quiet;
+        tell(question);
+        readLine(answer, limit);
+        return SecretBytes::taking(answer);
+    };
+    SecretBytes first = ask(prompt);
+    if (!again.isEmpty() && !(ask(again) == first))
+        throw CliFailure(ExitStatus::WrongUse, nothingChanged(QStringLiteral("Passfrasene er ikke like.")));
+    return first;
+}
+
 bool InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 QString ReadPassword(bool confirm)

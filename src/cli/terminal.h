@@ -3,6 +3,7 @@
 // from the command line, where other users can read it), a yes or no, and a wait for a list that
 // another copy of the program is changing.
 #include "env/filelock.h"
+#include "keeper/secretbytes.h"
 
 #include <QString>
 
@@ -12,6 +13,11 @@
 // text that is not UTF-8, or two answers that differ.
 QString ReadPassword(bool confirm);
 constexpr qsizetype MaximumPasswordLength = 32767;
+
+// A passphrase or a recovery key: from file descriptor `fd` (its first line) when it is 0 or more,
+// else asked for on the terminal without echo (`again`, when given, asks a second time and refuses
+// two different answers). Throws CliFailure (Encrypted) when there is neither.
+SecretBytes ReadSecret(int fd, const QString &prompt, const QString &again = QString());
 
 // Whether standard input is a terminal.
 bool InputIsTerminal();

@@ -20,6 +20,11 @@ QString CliUsageText(const QString &program)
                           "                   på hver linje\n"
                           "  styrke           leser et passord fra standard inn og skriver de fem merkene\n"
                           "                   med ja eller nei\n"
+                          "  krypter          krypterer passordlisten med nøkkelen din (lages første gang)\n"
+                          "                   og skriver gjenopprettingsnøkkelen, bare denne ene gangen\n"
+                          "  dekrypter        gjør den krypterte passordlisten til en vanlig liste igjen\n"
+                          "  nokkel           skriver den offentlige nøkkelen din (fingeravtrykket på\n"
+                          "                   standard feil)\n"
                           "\n"
                           "Valg:\n"
                           "  --user NAVN      bruker NAVN i stedet for påloggingsnavnet (som i vinduet)\n"
@@ -27,6 +32,10 @@ QString CliUsageText(const QString &program)
                           "  --tekst TEKST    teksten i plassholderne (reserver); standard er «-- reservert»\n"
                           "  --vent SEKUNDER  venter så lenge på en liste som et annet program endrer\n"
                           "                   (standard 25)\n"
+                          "  --passfrase-fd FD\n"
+                          "                   leser passfrasen til nøkkelen din fra filnummer FD (for skript)\n"
+                          "  --gjenopprettingsnokkel-fd FD\n"
+                          "                   åpner en kryptert liste med gjenopprettingsnøkkelen fra FD\n"
                           "  --help           viser denne hjelpen og avslutter\n"
                           "  --version        viser navn og versjon og avslutter\n"
                           "\n"
@@ -38,7 +47,8 @@ QString CliUsageText(const QString &program)
                           "  0  utført\n"
                           "  1  feil bruk (ukjent kommando, ugyldig nummer, tomt eller ugyldig passord)\n"
                           "  2  passordet finnes ikke, eller endringen ble nektet fordi linjen var endret\n"
-                          "  3  passordlisten eller låsen kunne ikke leses eller skrives\n")
+                          "  3  passordlisten eller låsen kunne ikke leses eller skrives\n"
+                          "  4  passordlisten er kryptert og kunne ikke åpnes\n")
         .arg(program);
 }
 

@@ -61,6 +61,17 @@ SecretBytes SecretBytes::fromText(const QString &text)
     return secret;
 }
 
+SecretBytes SecretBytes::taking(QByteArray &bytes)
+{
+    SecretBytes secret(static_cast<std::size_t>(bytes.size()));
+    if (!bytes.isEmpty()) {
+        std::copy(bytes.cbegin(), bytes.cend(), reinterpret_cast<char *>(secret.data()));
+        sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    }
+    bytes.clear();
+    return secret;
+}
+
 SecretBytes SecretBytes::random(std::size_t size)
 {
     SecretBytes secret(size);

@@ -21,6 +21,8 @@ public:
 
     // The UTF-8 of `text` (a passphrase as typed). The string itself is the caller's to clear.
     static SecretBytes fromText(const QString &text);
+    // The bytes of `bytes`, which are wiped where they were.
+    static SecretBytes taking(QByteArray &bytes);
     // `size` random bytes from libsodium.
     static SecretBytes random(std::size_t size);
 

@@ -160,6 +160,7 @@ private slots:
     void twentyAtOnceGetTwentyNumbers();
     void logGoesToTheWindowsLogFolder();
     void readerGoingAwayEndsQuietly();
+    void encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey();
 
 private:
     QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
@@ -504,6 +505,86 @@ void TestCli::readerGoingAwayEndsQuietly()
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("1\tpassord-0\nstatus 0\n"));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
     QCOMPARE(readBytes(listPath()), before);
+}
+
+// Runs kodeskrin-cli through the shell, with the file $SECRET on file descriptor 3 and `input` on
+// standard input.
+CliRun runWithSecret(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess shell;
+    QStringList words;
+    for (const QString &argument : arguments)
+        words.append(QLatin1Char('\'') + argument + QLatin1Char('\''));
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QStringLiteral("exec '%1' %2 3<\"$SECRET\"")
+                                           .arg(QStringLiteral(KODESKRIN_CLI), words.join(QLatin1Char(' ')))});
+    shell.write(input);
+    shell.closeWriteChannel();
+    return finish(shell);
+}
+
+void TestCli::encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    const auto withSecret = [&](const QByteArray &secret, const QStringList &arguments, const QByteArray &input = {}) {
+        writeBytes(secretFile, secret);
+        qputenv("SECRET", QFile::encodeName(secretFile));
+        return runWithSecret(arguments, input);
+    };
+    const QByteArray passphrase = "riktig hest batteri\n";
+    CliRun run =
+        withSecret(passphrase, {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("krypter")});
+    QCOMPARE(run.exitCode, 0);
+    const QString recoveryKey = run.out.trimmed();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[a-z2-7]{4}( [a-z2-7]{4}){13}$")).match(recoveryKey).hasMatch(),
+             qPrintable(recoveryKey));
+    const QString encrypted = m_env->appDataBase() + QStringLiteral("data/passordliste.kryptert");
+    QVERIFY(!QFileInfo::exists(listPath()));
+    QVERIFY(QFileInfo::exists(encrypted));
+    QVERIFY(QFileInfo::exists(m_env->appDataBase() + QStringLiteral("etc/TESTBRUKER.nokkel")));
+
+    // Without its passphrase the list does not open: status 4, nothing changed.
+    const QByteArray sealed = readBytes(encrypted);
+    run = runCli({QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 4);
+    run = withSecret("feil\n", {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("ny")}, "tre\n");
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("Passfrasen er feil")), qPrintable(run.err));
+    QCOMPARE(readBytes(encrypted), sealed);
+
+    // With it, the commands work as on a plain list.
+    run =
+        withSecret(passphrase, {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("ny")}, "tre\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("3\n"));
+    run = withSecret(passphrase, {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("liste")});
+    QCOMPARE(run.out, QStringLiteral("1\ten\n2\tto\n3\ttre\n"));
+    QVERIFY(!readBytes(encrypted).contains(QByteArrayLiteral("z\0u\0")));
+    // The printed recovery key opens it when the passphrase is lost.
+    run = withSecret(recoveryKey.toUtf8() + '\n', {QStringLiteral("--gjenopprettingsnokkel-fd"), QStringLiteral("3"),
+                                                   QStringLiteral("vis"), QStringLiteral("3")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("tre\n"));
+
+    // Both forms found: neither is guessed at nor changed.
+    SavePasswordList(listPath(), {QStringLiteral("gammel")}, std::nullopt);
+    run = withSecret(passphrase, {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("vis"),
+                                  QStringLiteral("1")});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(QStringLiteral("gjetter ikke")), qPrintable(run.err));
+    QVERIFY(QFile::remove(listPath()));
+
+    // Switched off: the plain list is back with every password.
+    run = withSecret(passphrase, {QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("dekrypter")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(encrypted));
+    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("to"), QStringLiteral("tre")}));
+    const QStringList logged = logFileMessages();
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: KRYPTERT AV ") + user));
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: KRYPTERING SLÅTT AV AV ") + user));
+    for (const QString &message : logged)
+        QVERIFY2(!message.contains(QStringLiteral("riktig")) && !message.contains(recoveryKey), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

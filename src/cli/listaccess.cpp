@@ -1,0 +1,88 @@
+#include "cli/listaccess.h"
+
+#include "cli/clifailure.h"
+#include "cli/terminal.h"
+#include "env/errors.h"
+#include "keeper/listencryption.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordliststore.h"
+#include "keeper/personkeyfile.h"
+#include "keeper/recoverykey.h"
+
+#include <QFile>
+#include <cerrno>
+
+namespace {
+
+QByteArray readEncrypted(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CliFailure(ExitStatus::ListUnavailable, fileOpenErrorText(path, errno ? errno : EIO));
+    return file.readAll();
+}
+
+} // namespace
+
+void ListAccess::prepare(PasswordListStore &store) const
+{
+    store.setPath(path);
+    store.setSeal(seal, plainPath);
+}
+
+PersonKeyPair PersonKeysFor(const CliSecretSources &secrets)
+{
+    try {
+        if (!HasPersonKey())
+            return CreatePersonKey(ReadSecret(secrets.passphraseFd, QStringLiteral("Ny passfrase for nøkkelen din: "),
+                                              QStringLiteral("Gjenta passfrasen: ")));
+        return OpenPersonKeyFile(ReadSecret(secrets.passphraseFd, QStringLiteral("Passfrase: ")));
+    } catch (const PersonKeyError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    }
+}
+
+ListAccess OpenListAccess(const CliSecretSources &secrets)
+{
+    ListAccess access;
+    access.plainPath = PasswordListPath();
+    const QString encrypted = EncryptedListPath();
+    switch (ListFormOnDisk(access.plainPath, encrypted)) {
+    case ListForm::None:
+    case ListForm::Plain:
+        access.path = access.plainPath;
+        return access;
+    case ListForm::Both:
+        throw CliFailure(ExitStatus::ListUnavailable,
+                         QStringLiteral("Både \"%1\" og den krypterte \"%2\" finnes. Programmet gjetter ikke på "
+                                        "hvilken som gjelder, og endrer ingen av dem; flytt den som ikke gjelder, "
+                                        "bort.")
+                             .arg(access.plainPath, encrypted));
+    case ListForm::Encrypted:
+        break;
+    }
+    access.path = encrypted;
+    const QByteArray file = readEncrypted(encrypted);
+    try {
+        PersonKeyPair keys;
+        if (secrets.recoveryKeyFd >= 0) {
+            SecretBytes typed = ReadSecret(secrets.recoveryKeyFd, QString());
+            QByteArray text(reinterpret_cast<const char *>(typed.data()), static_cast<qsizetype>(typed.size()));
+            keys = KeyPairFromSeed(ParseRecoveryKey(QString::fromUtf8(text)));
+            text.fill('\0');
+        } else {
+            if (!HasPersonKey())
+                throw CliFailure(ExitStatus::Encrypted,
+                                 QStringLiteral("Passordlisten er kryptert, og du har ingen nøkkel til den ennå."));
+            keys = PersonKeysFor(secrets);
+        }
+        access.seal = std::make_shared<ListSeal>(file, std::move(keys));
+    } catch (const SealedListError &error) {
+        throw CliFailure(ExitStatus::Encrypted, QStringLiteral("\"%1\": %2").arg(encrypted, error.text()));
+    } catch (const PersonKeyError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    }
+    return access;
+}
