@@ -12,20 +12,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ListFileError(fileOpenErrorText(path, errno ? errno : EIO));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ListFileError(fileOpenErrorText(path, EIO));
-    return bytes;
-}
 
 void takeLock(const FileChangeLock &lock, const QString &path)
 {
@@ -66,7 +54,8 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
                                            "endret.")
                                 .arg(encryptedPath));
     // The very bytes of the plain file; no file is an empty list.
-    const QByteArray plain = QFileInfo::exists(plainPath) ? readFile(plainPath) : QByteArrayLiteral("\xFF\xFE");
+    const QByteArray plain =
+        QFileInfo::exists(plainPath) ? PasswordListStore::readStored(plainPath) : QByteArrayLiteral("\xFF\xFE");
 
     SwitchedOn result;
     result.recoverySeed = NewRecoverySeed();
@@ -103,7 +92,7 @@ void DecryptList(const QString &plainPath, const QString &encryptedPath, const L
                                 .arg(plainPath));
     QByteArray plain;
     try {
-        plain = seal.open(readFile(encryptedPath));
+        plain = seal.open(PasswordListStore::readStored(encryptedPath));
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }

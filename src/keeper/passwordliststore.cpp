@@ -237,6 +237,8 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
     return snapshot;
 }
 
+QByteArray PasswordListStore::readStored(const QString &path) { return readWholeFile(path); }
+
 PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index, const ListSeal *seal)
 {
     const QFileInfo info(path);

@@ -85,6 +85,8 @@ public:
     // Line `index` (from 0) of the file as it is now, made alone: what the command line shows of a
     // long list. No file: no line and a count of 0. Throws as read() does.
     static PasswordLineLookup readLine(const QString &path, qsizetype index, const ListSeal *seal = nullptr);
+    // The file's bytes as they are on disk, not opened. Throws ListFileError.
+    static QByteArray readStored(const QString &path);
     // Takes what read() found as the version this store knows; returns its lines.
     std::optional<CompactLines> adopt(ListSnapshot snapshot);
 

@@ -4,12 +4,12 @@
 // in the clear and the secret half sealed under a key derived from the person's passphrase with
 // Argon2id; the derivation's parameters are recorded in the file. docs/kryptert-passordliste.md
 // describes the bytes.
+#include "env/errors.h"
 #include "keeper/secretbytes.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <exception>
 
 struct PersonKeyPair {
     QByteArray publicKey;  // 32 bytes
@@ -26,14 +26,9 @@ struct PassphraseCost {
 };
 
 // The key file could not be used: damaged, of another kind, or not of this person.
-class PersonKeyError : public std::exception {
+class PersonKeyError : public KodeskrinError {
 public:
-    explicit PersonKeyError(QString text) : m_text(std::move(text)) {}
-    const QString &text() const { return m_text; }
-    const char *what() const noexcept override { return "PersonKeyError"; }
-
-private:
-    QString m_text;
+    using KodeskrinError::KodeskrinError;
 };
 // The passphrase does not open the key file (which is otherwise whole).
 class WrongPassphrase : public PersonKeyError {

@@ -5,23 +5,18 @@
 // list key sealed to that person's public key (crypto_box_seal), and once more for the recovery
 // key; the header is authenticated together with the list, so that no byte of the file can change
 // unseen. docs/kryptert-passordliste.md describes the bytes.
+#include "env/errors.h"
 #include "keeper/secretbytes.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <exception>
 
 // The file is not a whole encrypted list: damaged, cut off, changed, or of another kind. It is
 // never written over.
-class SealedListError : public std::exception {
+class SealedListError : public KodeskrinError {
 public:
-    explicit SealedListError(QString text) : m_text(std::move(text)) {}
-    const QString &text() const { return m_text; }
-    const char *what() const noexcept override { return "SealedListError"; }
-
-private:
-    QString m_text;
+    using KodeskrinError::KodeskrinError;
 };
 
 // A person with access.
