@@ -4,6 +4,7 @@
 #include "env/filelock.h"
 #include "env/settings.h"
 #include "env/textlines.h"
+#include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
 #include "keeper/recoverykey.h"
@@ -33,7 +34,12 @@ void removeOldForm(const QString &path)
 
 } // namespace
 
-QString EncryptedListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.kryptert"); }
+QString EncryptedListPath() { return EncryptedListPathBeside(PasswordListPath()); }
+
+QString EncryptedListPathBeside(const QString &plainPath)
+{
+    return QFileInfo(plainPath).absolutePath() + QStringLiteral("/passordliste.kryptert");
+}
 
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath)
 {

@@ -10,6 +10,8 @@
 
 // Data folder + "passordliste.kryptert": the encrypted list, beside the plain one.
 QString EncryptedListPath();
+// The encrypted list that belongs beside the plain list `plainPath`.
+QString EncryptedListPathBeside(const QString &plainPath);
 
 enum class ListForm { None, Plain, Encrypted, Both };
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);

@@ -3,6 +3,7 @@
 #include "env/busycursor.h"
 #include "env/messages.h"
 #include "env/textlines.h"
+#include "keeper/listencryption.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
@@ -25,6 +26,14 @@ QString keptInWindowText(const QString &reason)
 {
     return reason + QStringLiteral("\n\nEndringen er beholdt i vinduet og blir lagret i passordlisten ved neste "
                                    "lagring som lykkes.");
+}
+
+// The window does not open an encrypted list yet.
+QString encryptedListText(const QString &plainPath)
+{
+    return QStringLiteral("Passordlisten er kryptert (\"%1\"). Vinduet kan ikke åpne en kryptert liste ennå; bruk "
+                          "kodeskrin-cli med passfrasen din. Ingenting blir skrevet til passordlisten.")
+        .arg(EncryptedListPathBeside(plainPath));
 }
 
 QString changedElsewhereText(int number)
@@ -146,6 +155,12 @@ bool SharedPasswordList::open(const QString &path)
         return false;
     m_store.setPath(path);
     watch();
+    // The window does not open an encrypted list yet: it is left alone, and nothing the window
+    // holds is written beside it as a new plain list.
+    if (QFileInfo::exists(EncryptedListPathBeside(path))) {
+        setReadFailed(true);
+        throw KodeskrinError(encryptedListText(path));
+    }
     // What a save killed in the middle left beside the list (a whole copy of it) goes now, unless
     // another copy is changing the list this very moment.
     removeLeftoverWritesIfUnlocked(path);
@@ -200,6 +215,9 @@ bool SharedPasswordList::replace(int index, const QString &expected, const QStri
 
 QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bool rewriteWhole)
 {
+    // Refused outright, not kept in the window: no plain list is ever made beside an encrypted one.
+    if (QFileInfo::exists(EncryptedListPathBeside(m_store.path())))
+        throw KodeskrinError(encryptedListText(m_store.path()));
     QList<ListChange> changes = m_pending;
     if (added)
         changes.append(*added);

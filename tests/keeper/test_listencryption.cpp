@@ -6,6 +6,7 @@
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkeyfile.h"
+#include "keeper/sharedpasswordlist.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ private slots:
     void bothFormsAreNeverGuessedBetween();
     void switchTheLogCannotHoldDoesNotHappen();
     void keyFileIsMadeOnceAndOpensWithItsPassphrase();
+    void windowLeavesAnEncryptedListAlone();
 
 private:
     QString plainPath() const { return m_env->root() + QStringLiteral("data/passordliste.txt"); }
@@ -134,6 +136,28 @@ void TestListEncryption::keyFileIsMadeOnceAndOpensWithItsPassphrase()
     QVERIFY(OpenPersonKeyFile(SecretBytes::fromText(QStringLiteral("lang nok passfrase"))).secretKey == made.secretKey);
     QVERIFY_THROWS_EXCEPTION(WrongPassphrase, OpenPersonKeyFile(SecretBytes::fromText(QStringLiteral("lang nok"))));
     CloseSettingsUnwritten();
+}
+
+void TestListEncryption::windowLeavesAnEncryptedListAlone()
+{
+    SavePasswordList(plainPath(), {QStringLiteral("en")}, std::nullopt);
+    EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
+    const QByteArray sealed = readBytes(encryptedPath());
+    SharedPasswordList list;
+    try {
+        list.open(plainPath());
+        QFAIL("the window opened an encrypted list as an empty plain one");
+    } catch (const KodeskrinError &error) {
+        QVERIFY2(error.text().contains(encryptedPath()), qPrintable(error.text()));
+    }
+    QVERIFY(list.readFailed());
+    // A change is refused, not kept to be written later: no plain list is made beside the
+    // encrypted one, and the window closes without trying.
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError, list.append({QStringLiteral("to")}));
+    QCOMPARE(list.unsavedChanges(), 0);
+    QVERIFY(!list.needsWriteAtClose());
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Encrypted);
+    QCOMPARE(readBytes(encryptedPath()), sealed);
 }
 
 QTEST_GUILESS_MAIN(TestListEncryption)
