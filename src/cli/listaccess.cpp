@@ -6,6 +6,7 @@
 #include "keeper/listencryption.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
+#include "keeper/passwordlog.h"
 #include "keeper/personkeyfile.h"
 #include "keeper/recoverykey.h"
 
@@ -79,10 +80,15 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
             keys = PersonKeysFor(secrets);
         }
         access.seal = std::make_shared<ListSeal>(file, std::move(keys));
+        // An opening with the recovery key is on record before anything is shown of the list.
+        if (secrets.recoveryKeyFd >= 0)
+            AppendRecoveryKeyOpeningLine();
     } catch (const SealedListError &error) {
         throw CliFailure(ExitStatus::Encrypted, QStringLiteral("\"%1\": %2").arg(encrypted, error.text()));
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text() + QStringLiteral(" Listen er ikke åpnet."));
     }
     return access;
 }

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/terminal.h"
 #include "cli/usage.h"
+#include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
 #include "env/messages.h"
@@ -83,6 +84,10 @@ int main(int argc, char **argv)
     } catch (const CliFailure &failure) {
         print(stderr, QStringLiteral("%1: %2\n").arg(program, failure.text()));
         status = failure.status();
+    } catch (const KodeskrinError &error) {
+        // What no command turned into an answer of its own (no guarded memory for a key, say).
+        print(stderr, QStringLiteral("%1: %2\n").arg(program, error.text()));
+        status = ExitStatus::ListUnavailable;
     } catch (const OutputClosed &) {
         // The reader has what it wanted.
     }

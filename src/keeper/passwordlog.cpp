@@ -39,6 +39,15 @@ void AppendListEncryptionLine(bool on)
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }
 
+void AppendRecoveryKeyOpeningLine()
+{
+    const QString line =
+        LogTimeStamp(CurrentLogTime()) +
+        QStringLiteral(" PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV %1").arg(PasswordLogUser());
+    if (const int error = AppendToLogFile({line}))
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+}
+
 void AppendPasswordDeletionLine(int number)
 {
     // Written at once, after whatever this run logged before it and after what other copies of

@@ -20,3 +20,6 @@ void AppendPasswordDeletionLine(int number);
 // SLÅTT AV AV user@domain" when it goes back to plain; appended at once, as a deletion is. Throws
 // KodeskrinError when the file cannot be written.
 void AppendListEncryptionLine(bool on);
+// "PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV user@domain", appended at once when the
+// encrypted list is opened with the recovery key. Throws KodeskrinError when it cannot be written.
+void AppendRecoveryKeyOpeningLine();

@@ -566,6 +566,7 @@ void TestCli::encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey()
                                                    QStringLiteral("vis"), QStringLiteral("3")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("tre\n"));
+    QVERIFY(logFileMessages().contains(QStringLiteral("PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV ") + user));
 
     // Both forms found: neither is guessed at nor changed.
     SavePasswordList(listPath(), {QStringLiteral("gammel")}, std::nullopt);
