@@ -59,16 +59,23 @@ public:
     NoEcho &operator=(const NoEcho &) = delete;
 };
 
-// The first line of standard input without its line end (LF or CR LF). Reads no further than that
-// line, and never more than `limit` bytes: an endless input without a line end is refused.
-// Returns false when the input ended before any byte.
-bool readLine(QByteArray &line, qsizetype limit)
+// The first line of `fd` (standard input unless said) without its line end (LF or CR LF). Reads no
+// further than that line, and never more than `limit` bytes: an endless input without a line end is
+// refused with `tooLong`. Returns false when the input ended before any byte.
+CliFailure passwordTooLong()
+{
+    return CliFailure(
+        ExitStatus::WrongUse,
+        nothingChanged(QStringLiteral("Passordet på standard inn er lengre enn %1 tegn.").arg(MaximumPasswordLength)));
+}
+
+bool readLine(QByteArray &line, qsizetype limit, int fd = STDIN_FILENO, const CliFailure &tooLong = passwordTooLong())
 {
     line.clear();
     char c = 0;
     bool any = false;
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        const ssize_t got = ::read(fd, &c, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -77,10 +84,7 @@ bool readLine(QByteArray &line, qsizetype limit)
         if (c == '\n')
             break;
         if (line.size() >= limit)
-            throw CliFailure(
-                ExitStatus::WrongUse,
-                nothingChanged(
-                    QStringLiteral("Passordet på standard inn er lengre enn %1 tegn.").arg(MaximumPasswordLength)));
+            throw tooLong;
         line.append(c);
     }
     if (line.endsWith('\r'))
@@ -129,19 +133,7 @@ SecretBytes ReadSecret(int fd, const QString &prompt, const QString &again)
     QByteArray line;
     if (fd >= 0) {
         // The first line of the descriptor, read a byte at a time so that nothing after it is taken.
-        char c = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, &c, 1);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0 || c == '\n')
-                break;
-            if (line.size() >= limit)
-                throw CliFailure(ExitStatus::Encrypted, QStringLiteral("Passfrasen er for lang."));
-            line.append(c);
-        }
-        if (line.endsWith('\r'))
-            line.chop(1);
+        readLine(line, limit, fd, CliFailure(ExitStatus::Encrypted, QStringLiteral("Passfrasen er for lang.")));
         return SecretBytes::taking(line);
     }
     if (!InputIsTerminal())
