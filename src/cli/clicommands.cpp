@@ -274,7 +274,7 @@ void encrypt(const CliRequest &request, StandardOutput &out)
 {
     const QString plain = PasswordListPath();
     const QString encrypted = EncryptedListPath();
-    if (ListFormOnDisk(plain, encrypted) != ListForm::Plain && ListFormOnDisk(plain, encrypted) != ListForm::None) {
+    if (const ListForm form = ListFormOnDisk(plain, encrypted); form != ListForm::Plain && form != ListForm::None) {
         // Both forms, or already encrypted: the access says which.
         OpenListAccess(secretsOf(request));
         throw wrongUse(QStringLiteral("Passordlisten er kryptert allerede."));

@@ -32,6 +32,23 @@ void removeOldForm(const QString &path)
                                 .arg(path, systemErrorText(error)));
 }
 
+// Records the switch, writes the new form durably and removes the old one. A switch the log
+// cannot hold does not happen, like a deletion; `notDone` says so ("Passordlisten er ikke
+// kryptert.").
+void switchForm(bool encrypting, const QString &newPath, const QByteArray &bytes, const QString &oldPath,
+                const QString &notDone)
+{
+    try {
+        AppendListEncryptionLine(encrypting);
+    } catch (const KodeskrinError &error) {
+        throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
+    }
+    if (const int error = writeWholeFile(newPath, bytes, FilePrivacy::OwnerOnly))
+        throw ListFileError(fileCreateErrorText(newPath, error) + QLatin1Char(' ') + notDone.chopped(1) +
+                            QStringLiteral(", men loggen sier at den ble det."));
+    removeOldForm(oldPath);
+}
+
 } // namespace
 
 QString EncryptedListPath() { return EncryptedListPathBeside(PasswordListPath()); }
@@ -74,17 +91,8 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
     const QByteArray sealed = SealListFile(plain, header, listKey);
 
-    // Recorded first, like a deletion: a switch the log cannot hold does not happen.
-    try {
-        AppendListEncryptionLine(true);
-    } catch (const KodeskrinError &error) {
-        throw ListFileError(error.text() + QStringLiteral(" Passordlisten er ikke kryptert."));
-    }
-    if (const int error = writeWholeFile(encryptedPath, sealed, FilePrivacy::OwnerOnly))
-        throw ListFileError(fileCreateErrorText(encryptedPath, error) +
-                            QStringLiteral(" Passordlisten er ikke kryptert, men loggen sier at den ble det."));
+    switchForm(true, encryptedPath, sealed, plainPath, QStringLiteral("Passordlisten er ikke kryptert."));
     result.seal = std::make_shared<ListSeal>(std::move(header), std::move(listKey), std::move(keys));
-    removeOldForm(plainPath);
     return result;
 }
 
@@ -102,13 +110,5 @@ void DecryptList(const QString &plainPath, const QString &encryptedPath, const L
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
-    try {
-        AppendListEncryptionLine(false);
-    } catch (const KodeskrinError &error) {
-        throw ListFileError(error.text() + QStringLiteral(" Krypteringen er ikke slått av."));
-    }
-    if (const int error = writeWholeFile(plainPath, plain, FilePrivacy::OwnerOnly))
-        throw ListFileError(fileCreateErrorText(plainPath, error) +
-                            QStringLiteral(" Krypteringen er ikke slått av, men loggen sier at den ble det."));
-    removeOldForm(encryptedPath);
+    switchForm(false, plainPath, plain, encryptedPath, QStringLiteral("Krypteringen er ikke slått av."));
 }
