@@ -6,7 +6,9 @@
 #include "cli/terminal.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
+#include "keeper/accessrequest.h"
 #include "keeper/listencryption.h"
+#include "keeper/listpersons.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
@@ -17,6 +19,7 @@
 #include "keeper/reservation.h"
 #include "keeper/strength.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
@@ -38,7 +41,8 @@ const std::map<QString, int> &commandOperands()
         {QStringLiteral("vis"), 1},       {QStringLiteral("liste"), 0},  {QStringLiteral("ny"), 0},
         {QStringLiteral("endre"), 1},     {QStringLiteral("slett"), 1},  {QStringLiteral("reserver"), 1},
         {QStringLiteral("fonetisk"), 1},  {QStringLiteral("styrke"), 0}, {QStringLiteral("krypter"), 0},
-        {QStringLiteral("dekrypter"), 0}, {QStringLiteral("nokkel"), 0},
+        {QStringLiteral("dekrypter"), 0}, {QStringLiteral("nokkel"), 0},  {QStringLiteral("personer"), 0},
+        {QStringLiteral("gi-tilgang"), 1}, {QStringLiteral("fjern-tilgang"), 1},
     };
     return operands;
 }
@@ -328,6 +332,117 @@ void showKey(const CliRequest &request, StandardOutput &out)
     std::fputs(QStringLiteral("Fingeravtrykk: %1\n").arg(KeyFingerprint(key)).toUtf8().constData(), stderr);
 }
 
+void toStandardError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+
+// The encrypted list opened with this person's key: what the access commands work on.
+ListAccess openEncrypted(const CliRequest &request)
+{
+    ListAccess access = OpenListAccess(secretsOf(request));
+    if (!access.seal)
+        throw wrongUse(QStringLiteral("Passordlisten er ikke kryptert, så ingen tilgang gis eller fjernes."));
+    return access;
+}
+
+QString whenText(qint64 secondsSince1970)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSince1970).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Asks before access changes, unless --ja said yes; without a terminal to ask at, --ja is needed.
+bool confirmed(const CliRequest &request, const QString &question, const QString &notDone)
+{
+    if (request.yes)
+        return true;
+    if (!InputIsTerminal())
+        throw wrongUse(notDone + QStringLiteral(": gi --ja for å gjøre det uten å bli spurt."));
+    if (AskYesNo(question))
+        return true;
+    toStandardError(notDone + QStringLiteral(".\n"));
+    return false;
+}
+
+// One line per person with access, tab between the fields: name, fingerprint, when added, by whom.
+// Then the requests waiting in the data folder, each with the public key to give access with.
+void persons(const CliRequest &request, StandardOutput &out)
+{
+    const ListAccess access = openEncrypted(request);
+    SealedListHeader header;
+    try {
+        access.seal->open(PasswordListStore::readStored(access.path));
+        header = access.seal->header();
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    for (const ListPerson &person : std::as_const(header.persons))
+        out.write(line(QStringList{person.name, KeyFingerprint(person.publicKey), whenText(person.addedAt),
+                                   person.addedBy}
+                           .join(QLatin1Char('\t'))));
+    const QString folder = QFileInfo(access.plainPath).absolutePath();
+    for (const AccessRequest &asking : PendingAccessRequests(folder)) {
+        if (PersonWithFingerprint(header, KeyFingerprint(asking.publicKey)))
+            continue;
+        out.write(line(QStringList{QStringLiteral("ber om tilgang"), asking.name, KeyFingerprint(asking.publicKey),
+                                   whenText(asking.askedAt), QString::fromLatin1(asking.publicKey.toBase64())}
+                           .join(QLatin1Char('\t'))));
+    }
+}
+
+void grantAccess(const CliRequest &request, StandardOutput &)
+{
+    const QByteArray key = QByteArray::fromBase64(request.operands.at(0).toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (key.size() != 32)
+        throw wrongUse(QStringLiteral("NØKKEL skal være en offentlig nøkkel slik kodeskrin-cli nokkel skriver den "
+                                      "(base64). Ingen tilgang er gitt."));
+    const ListAccess access = openEncrypted(request);
+    const QString folder = QFileInfo(access.plainPath).absolutePath();
+    const std::optional<AccessRequest> asking = PendingAccessRequest(folder, key);
+    const QString name = !request.name.isEmpty() ? request.name : asking ? asking->name : QString();
+    if (name.isEmpty())
+        throw wrongUse(QStringLiteral("Ingen har bedt om tilgang med denne nøkkelen i datamappen; gi navnet med "
+                                      "--navn BRUKER@DOMENE. Ingen tilgang er gitt."));
+    toStandardError(QStringLiteral("Fingeravtrykk: %1\nSammenlign det med det personen ser hos seg.\n")
+                        .arg(KeyFingerprint(key)));
+    if (!confirmed(request, QStringLiteral("Gi %1 tilgang til passordlisten?").arg(name),
+                   QStringLiteral("Ingen tilgang er gitt")))
+        return;
+    try {
+        GrantListAccess(access.plainPath, access.path, *access.seal, name, key);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    RemoveAccessRequest(folder, key);
+    toStandardError(QStringLiteral("%1 har fått tilgang.\n").arg(name));
+}
+
+void removeAccess(const CliRequest &request, StandardOutput &)
+{
+    const ListAccess access = openEncrypted(request);
+    std::optional<ListPerson> person;
+    try {
+        access.seal->open(PasswordListStore::readStored(access.path));
+        person = PersonWithFingerprint(access.seal->header(), request.operands.at(0));
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    if (!person)
+        throw CliFailure(ExitStatus::NoSuchLine,
+                         QStringLiteral("Ingen med tilgang har fingeravtrykket «%1» (se kodeskrin-cli personer).")
+                             .arg(request.operands.at(0).left(64)));
+    if (!confirmed(request,
+                   QStringLiteral("Fjerne tilgangen til %1? Listen får en ny nøkkel.").arg(person->name),
+                   QStringLiteral("Tilgangen er ikke fjernet")))
+        return;
+    try {
+        RemoveListAccess(access.plainPath, access.path, *access.seal, person->publicKey);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    toStandardError(QStringLiteral("Tilgangen til %1 er fjernet, og listen har fått en ny nøkkel. Det personen "
+                                   "allerede har lest eller kopiert, kan ikke tas tilbake.\n")
+                        .arg(person->name));
+}
+
 } // namespace
 
 CliRequest ParseCliArguments(const QStringList &arguments)
@@ -352,6 +467,8 @@ CliRequest ParseCliArguments(const QStringList &arguments)
         }
         if (argument == QLatin1String("--user")) {
             request.user = valueOf(i);
+        } else if (argument == QLatin1String("--navn")) {
+            request.name = valueOf(i);
         } else if (argument == QLatin1String("--ja")) {
             request.yes = true;
         } else if (argument == QLatin1String("--tekst")) {
@@ -385,6 +502,9 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     if (request.command == QLatin1String("ny") && !words.isEmpty())
         throw wrongUse(QStringLiteral("ny tar ikke passordet fra kommandolinjen, der andre brukere kan se det: gi "
                                       "det på standard inn."));
+    // A fingerprint as printed is eight groups; unquoted they arrive as eight words.
+    if (request.command == QLatin1String("fjern-tilgang") && words.size() > 1)
+        words = QStringList{words.join(QLatin1Char(' '))};
     if (words.size() < operands->second)
         throw wrongUse(QStringLiteral("Kommandoen %1 mangler et argument.").arg(request.command));
     if (words.size() > operands->second)
@@ -404,7 +524,8 @@ void RunCliCommand(const CliRequest &request, StandardOutput &out)
         {QStringLiteral("slett"), blank},     {QStringLiteral("reserver"), reserve},
         {QStringLiteral("fonetisk"), spell},  {QStringLiteral("styrke"), strength},
         {QStringLiteral("krypter"), encrypt}, {QStringLiteral("dekrypter"), decrypt},
-        {QStringLiteral("nokkel"), showKey},
+        {QStringLiteral("nokkel"), showKey},  {QStringLiteral("personer"), persons},
+        {QStringLiteral("gi-tilgang"), grantAccess}, {QStringLiteral("fjern-tilgang"), removeAccess},
     };
     commands.at(request.command)(request, out);
     out.flush();

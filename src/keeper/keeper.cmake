@@ -18,6 +18,8 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/listseal.cpp
     src/keeper/personkeyfile.cpp
     src/keeper/listencryption.cpp
+    src/keeper/accessrequest.cpp
+    src/keeper/listpersons.cpp
 )
 # Encryption comes from libsodium alone.
 find_package(PkgConfig REQUIRED)

@@ -34,6 +34,25 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
+QByteArray ListSeal::reseal(const QByteArray &stored,
+                             const std::function<void(SealedListHeader &, const SecretBytes &)> &edit, bool newListKey) const
+{
+    const QByteArray plain = open(stored);
+    const std::lock_guard lock(m_mutex);
+    SealedListHeader header = m_header;
+    SecretBytes listKey = newListKey ? NewListKey() : m_listKey.copy();
+    edit(header, listKey);
+    if (newListKey) {
+        for (ListPerson &person : header.persons)
+            person.sealedKey = SealListKeyFor(person.publicKey, listKey);
+        header.recoverySealedKey = SealListKeyFor(header.recoveryPublicKey, listKey);
+    }
+    QByteArray file = SealListFile(plain, header, listKey);
+    m_header = std::move(header);
+    m_listKey = std::move(listKey);
+    return file;
+}
+
 SealedListHeader ListSeal::header() const
 {
     const std::lock_guard lock(m_mutex);

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,13 @@ public:
     QByteArray open(const QByteArray &stored) const;
     // The encrypted file's bytes for the list file's bytes `plain`, under the header last read.
     QByteArray seal(const QByteArray &plain) const;
+
+    // The encrypted file `stored` sealed anew with its header changed by `edit`, which gets the
+    // list key to seal for a new person. With `newListKey` the list is sealed under a new list key,
+    // sealed in turn for every person the edited header names and for the recovery key. This seal
+    // takes the new header and key. Throws SealedListError as open() does.
+    QByteArray reseal(const QByteArray &stored, const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
+                      bool newListKey) const;
 
     SealedListHeader header() const;
     const QByteArray &publicKey() const { return m_keys.publicKey; }

@@ -48,6 +48,16 @@ void AppendRecoveryKeyOpeningLine()
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }
 
+void AppendListAccessLine(bool given, const QString &person)
+{
+    const QString line = LogTimeStamp(CurrentLogTime()) +
+                         (given ? QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL %1 AV %2")
+                                : QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR %1 AV %2"))
+                             .arg(person, PasswordLogUser());
+    if (const int error = AppendToLogFile({line}))
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+}
+
 void AppendPasswordDeletionLine(int number)
 {
     // Written at once, after whatever this run logged before it and after what other copies of

@@ -23,3 +23,7 @@ void AppendListEncryptionLine(bool on);
 // "PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV user@domain", appended at once when the
 // encrypted list is opened with the recovery key. Throws KodeskrinError when it cannot be written.
 void AppendRecoveryKeyOpeningLine();
+// "PASSORDLISTEN: TILGANG GITT TIL person AV user@domain" when `person` is given access,
+// "PASSORDLISTEN: TILGANG FJERNET FOR person AV user@domain" when it is taken away; appended at
+// once. Throws KodeskrinError when it cannot be written.
+void AppendListAccessLine(bool given, const QString &person);

@@ -2,6 +2,7 @@
 
 #include "env/errors.h"
 
+#include <cstring>
 #include <sodium.h>
 #include <utility>
 
@@ -78,6 +79,14 @@ SecretBytes SecretBytes::random(std::size_t size)
     if (size)
         randombytes_buf(secret.data(), size);
     return secret;
+}
+
+SecretBytes SecretBytes::copy() const
+{
+    SecretBytes twin(m_size);
+    if (m_size)
+        std::memcpy(twin.data(), m_data, m_size);
+    return twin;
 }
 
 bool SecretBytes::operator==(const SecretBytes &other) const

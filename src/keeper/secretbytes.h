@@ -1,6 +1,6 @@
 #pragma once
 // The bytes of a secret (a key, a passphrase) in libsodium's guarded memory: kept out of swap,
-// fenced by guard pages, and wiped when they go. Moved, never copied.
+// fenced by guard pages, and wiped when they go. Moved; copied only on purpose, with copy().
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -25,6 +25,8 @@ public:
     static SecretBytes taking(QByteArray &bytes);
     // `size` random bytes from libsodium.
     static SecretBytes random(std::size_t size);
+    // A second guarded copy, where one secret must outlive its holder.
+    SecretBytes copy() const;
 
     unsigned char *data() { return m_data; }
     const unsigned char *data() const { return m_data; }

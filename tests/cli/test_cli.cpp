@@ -161,6 +161,7 @@ private slots:
     void logGoesToTheWindowsLogFolder();
     void readerGoingAwayEndsQuietly();
     void encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey();
+    void secondPersonIsGivenAccessAndRemoved();
 
 private:
     QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
@@ -586,6 +587,92 @@ void TestCli::encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey()
     QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: KRYPTERING SLÅTT AV AV ") + user));
     for (const QString &message : logged)
         QVERIFY2(!message.contains(QStringLiteral("riktig")) && !message.contains(recoveryKey), qPrintable(message));
+}
+
+void TestCli::secondPersonIsGivenAccessAndRemoved()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    const QByteArray ola = "olas passfrase\n";
+    const QByteArray kari = "karis passfrase\n";
+    const auto as = [&](const QByteArray &passphrase, const QStringList &arguments) {
+        writeBytes(secretFile, passphrase);
+        return runWithSecret(QStringList{QStringLiteral("--passfrase-fd"), QStringLiteral("3")} + arguments, {});
+    };
+    QCOMPARE(as(ola, {QStringLiteral("krypter")}).exitCode, 0);
+    const QString encrypted = m_env->appDataBase() + QStringLiteral("data/passordliste.kryptert");
+
+    // Kari has settings of her own, on the same data folder.
+    const QString karisAppData = m_env->root() + QStringLiteral("kari/");
+    writeBytes(karisAppData + QStringLiteral("Tavlund/etc/tavlund.ini"),
+               "[FOLDERS]\r\ndata_folder=" + QFile::encodeName(m_env->appDataBase() + QStringLiteral("data/")) +
+                   "\r\n");
+    QString karisKey;
+    const auto asKari = [&](const QStringList &arguments) {
+        const ScopedEnvironmentVariable appData("APPDATA", QFile::encodeName(karisAppData));
+        const ScopedEnvironmentVariable userName("USERNAME", "kari");
+        return as(kari, arguments);
+    };
+    CliRun run = asKari({QStringLiteral("nokkel")});
+    QCOMPARE(run.exitCode, 0);
+    karisKey = run.out.trimmed();
+    const QString karisFingerprint = run.err.section(QStringLiteral("Fingeravtrykk: "), 1).trimmed();
+    QCOMPARE(karisFingerprint.size(), 39);
+    QVERIFY(QFileInfo::exists(karisAppData + QStringLiteral("Tavlund/etc/KARI.nokkel")));
+    QCOMPARE(asKari({QStringLiteral("liste")}).exitCode, 4);
+
+    // Without a request the name must be given; a key that is not one is refused.
+    run = as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("--navn")), qPrintable(run.err));
+    QCOMPARE(as(ola, {QStringLiteral("gi-tilgang"), QStringLiteral("abc"), QStringLiteral("--ja")}).exitCode, 1);
+
+    run = as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--navn"), QStringLiteral("kari@TESTDOMENE"),
+                   QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(karisFingerprint), qPrintable(run.err));
+    QCOMPARE(as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--navn"), QStringLiteral("kari@TESTDOMENE"),
+                      QStringLiteral("--ja")})
+                 .exitCode,
+             3);
+    run = asKari({QStringLiteral("ny")});
+    QCOMPARE(run.exitCode, 1); // no password on standard input
+    writeBytes(secretFile, kari);
+    {
+        const ScopedEnvironmentVariable appData("APPDATA", QFile::encodeName(karisAppData));
+        const ScopedEnvironmentVariable userName("USERNAME", "kari");
+        run = runWithSecret({QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("ny")}, "tre\n");
+    }
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("3\n"));
+
+    run = as(ola, {QStringLiteral("personer")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList persons = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(persons.size(), 2);
+    QVERIFY2(persons.at(0).startsWith(user + QLatin1Char('\t')), qPrintable(persons.at(0)));
+    QVERIFY2(persons.at(1).startsWith(QStringLiteral("kari@TESTDOMENE\t") + karisFingerprint + QLatin1Char('\t')),
+             qPrintable(persons.at(1)));
+    QVERIFY2(persons.at(1).endsWith(QLatin1Char('\t') + user), qPrintable(persons.at(1)));
+
+    // Ola cannot remove himself; an unknown fingerprint is "no such" (2).
+    run = as(ola, {QStringLiteral("fjern-tilgang"), persons.at(0).section(QLatin1Char('\t'), 1, 1),
+                   QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(as(ola, {QStringLiteral("fjern-tilgang"), QStringLiteral("0000 0000"), QStringLiteral("--ja")}).exitCode, 2);
+    // The fingerprint unquoted, as eight words.
+    run = as(ola, QStringList{QStringLiteral("fjern-tilgang")} + karisFingerprint.split(QLatin1Char(' ')) +
+                      QStringList{QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(asKari({QStringLiteral("liste")}).exitCode, 4);
+    run = as(ola, {QStringLiteral("liste")});
+    QCOMPARE(run.out, QStringLiteral("1\ten\n2\tto\n3\ttre\n"));
+
+    const QStringList logged = logFileMessages();
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL kari@TESTDOMENE AV ") + user));
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR kari@TESTDOMENE AV ") + user));
+    QVERIFY(!readBytes(encrypted).contains(karisKey.toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -21,3 +21,4 @@ endforeach()
 # The encrypted list's parts, with real libsodium.
 kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
 kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)
+kodeskrin_test(test_listpersons keeper/test_listpersons.cpp)
