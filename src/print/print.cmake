@@ -6,5 +6,6 @@ add_library(kodeskrin_print STATIC
     src/print/testpage.cpp
     src/print/pageview.cpp
     src/print/printform.cpp
+    src/print/recoverysheet.cpp
 )
-target_link_libraries(kodeskrin_print PUBLIC kodeskrin_envgui Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+target_link_libraries(kodeskrin_print PUBLIC kodeskrin_envgui kodeskrin_keeper Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
