@@ -15,6 +15,7 @@ add_library(kodeskrin_gui STATIC
     src/app/passordstate.cpp
     src/app/speechlibraries.cpp
     src/app/phoneticspeech.cpp
+    src/app/personerform.cpp
 )
 target_link_libraries(kodeskrin_gui PUBLIC kodeskrin_keeper kodeskrin_envgui kodeskrin_print kodeskrin_transfer
                                            kodeskrin_sysinfo Qt6::Gui Qt6::Widgets Qt6::DBus
