@@ -96,9 +96,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kodeskrin.no/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so not seen in the program's own list of libraries: libcurl at the first
-# transfer (FTP), the speech libraries at the first reading aloud; and the faces the windows and
-# pages were laid out for.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, fonts-liberation2")
+# transfer (FTP), the speech libraries at the first reading aloud, libsecret when QtKeychain first
+# asks the desktop keyring; and the faces the windows and pages were laid out for.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsecret-1-0, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, libespeak-ng1, libpcaudio0, espeak-ng-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
