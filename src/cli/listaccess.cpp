@@ -11,6 +11,7 @@
 #include "keeper/recoverykey.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -79,6 +80,17 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
                                  QStringLiteral("Passordlisten er kryptert, og du har ingen nøkkel til den ennå."));
             keys = PersonKeysFor(secrets);
         }
+        const QByteArray publicKey = keys.publicKey;
+        const SealedListHeader header = ReadSealedListHeader(file).header;
+        const bool named = std::any_of(header.persons.begin(), header.persons.end(),
+                                       [&](const ListPerson &person) { return person.publicKey == publicKey; });
+        if (!named && secrets.recoveryKeyFd < 0)
+            throw CliFailure(ExitStatus::Encrypted,
+                             QStringLiteral("Passordlisten er kryptert, og nøkkelen din (fingeravtrykk %1) har ikke "
+                                            "tilgang til den. Be en med tilgang om å gi deg det med "
+                                            "«kodeskrin-cli gi-tilgang %2», eller be om tilgang fra vinduet, og "
+                                            "sammenlign fingeravtrykket.")
+                                 .arg(KeyFingerprint(publicKey), QString::fromLatin1(publicKey.toBase64())));
         access.seal = std::make_shared<ListSeal>(file, std::move(keys));
         // An opening with the recovery key is on record before anything is shown of the list.
         if (secrets.recoveryKeyFd >= 0)

@@ -620,7 +620,9 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
     const QString karisFingerprint = run.err.section(QStringLiteral("Fingeravtrykk: "), 1).trimmed();
     QCOMPARE(karisFingerprint.size(), 39);
     QVERIFY(QFileInfo::exists(karisAppData + QStringLiteral("Tavlund/etc/KARI.nokkel")));
-    QCOMPARE(asKari({QStringLiteral("liste")}).exitCode, 4);
+    run = asKari({QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains(karisFingerprint) && run.err.contains(karisKey), qPrintable(run.err));
 
     // Without a request the name must be given; a key that is not one is refused.
     run = as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--ja")});
