@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QWindow>
 #include <algorithm>
@@ -229,15 +230,16 @@ public:
     SheetWatcher(TPrintForm *form, std::weak_ptr<const SheetContent> sheet, QString titleBefore)
         : QObject(form), m_form(form), m_sheet(std::move(sheet)), m_titleBefore(std::move(titleBefore))
     {
-        setObjectName(QStringLiteral("RecoverySheetWatcher"));
         form->installEventFilter(this);
     }
 
     const QString &titleBefore() const { return m_titleBefore; }
 
+    bool released() const { return m_released; }
     // The preview no longer shows this sheet; nothing more to watch.
     void release()
     {
+        m_released = true;
         m_form->removeEventFilter(this);
         if (QWindow *preview = m_form->windowHandle()) {
             QWidget *owner = m_form->parentWidget();
@@ -266,7 +268,11 @@ private:
     TPrintForm *m_form;
     std::weak_ptr<const SheetContent> m_sheet;
     QString m_titleBefore;
+    bool m_released = false;
 };
+
+// The watcher of the sheet the preview shows, if any.
+QPointer<SheetWatcher> currentWatcher;
 
 QString cannotWriteText(const QString &pdfPath)
 {
@@ -286,12 +292,11 @@ void ShowRecoverySheet(QWidget *parent, const SecretBytes &recoverySeed, const Q
     }
 
     QString titleBefore = PrintTitle;
-    if (auto *earlier = form->findChild<SheetWatcher *>(QStringLiteral("RecoverySheetWatcher"),
-                                                        Qt::FindDirectChildrenOnly)) {
-        titleBefore = earlier->titleBefore();
-        earlier->release();
+    if (currentWatcher && !currentWatcher->released()) {
+        titleBefore = currentWatcher->titleBefore();
+        currentWatcher->release();
     }
-    new SheetWatcher(form, sheet, titleBefore);
+    currentWatcher = new SheetWatcher(form, sheet, titleBefore);
     PrintEngine.PageProc = SheetPage{std::move(sheet)};
     PrintTitle = SheetTitle;
 

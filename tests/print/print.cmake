@@ -7,3 +7,6 @@ target_link_libraries(test_testpage PRIVATE kodeskrin_print)
 
 kodeskrin_test(test_printform print/test_printform.cpp)
 target_link_libraries(test_printform PRIVATE kodeskrin_print)
+
+kodeskrin_test(test_recoverysheet print/test_recoverysheet.cpp)
+target_link_libraries(test_recoverysheet PRIVATE kodeskrin_print)
