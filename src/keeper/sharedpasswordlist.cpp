@@ -1,6 +1,7 @@
 #include "keeper/sharedpasswordlist.h"
 
 #include "env/busycursor.h"
+#include "env/filelock.h"
 #include "env/messages.h"
 #include "env/textlines.h"
 #include "keeper/listencryption.h"
@@ -28,12 +29,33 @@ QString keptInWindowText(const QString &reason)
                                    "lagring som lykkes.");
 }
 
-// The window does not open an encrypted list yet.
-QString encryptedListText(const QString &plainPath)
+// The encrypted list without a key in this window.
+QString lockedText(const QString &plainPath)
 {
-    return QStringLiteral("Passordlisten er kryptert (\"%1\"). Vinduet kan ikke åpne en kryptert liste ennå; bruk "
-                          "kodeskrin-cli med passfrasen din. Ingenting blir skrevet til passordlisten.")
+    return QStringLiteral("Passordlisten er kryptert (\"%1\") og ikke åpnet med nøkkelen din (Fil > Åpne). "
+                          "Ingenting blir skrevet til passordlisten.")
         .arg(EncryptedListPathBeside(plainPath));
+}
+
+QString bothFormsText(const QString &plainPath)
+{
+    return QStringLiteral("Både \"%1\" og den krypterte \"%2\" finnes. Programmet gjetter ikke på hvilken som "
+                          "gjelder, og endrer ingen av dem; flytt den som ikke gjelder, bort. Ingenting blir skrevet "
+                          "til passordlisten.")
+        .arg(plainPath, EncryptedListPathBeside(plainPath));
+}
+
+QString decryptedElsewhereText(const QString &plainPath)
+{
+    return QStringLiteral("Krypteringen av passordlisten er slått av i et annet vindu; listen er nå \"%1\". "
+                          "Endringen din er ikke lagret.")
+        .arg(plainPath);
+}
+
+QString damagedText(const QString &reason)
+{
+    return reason + QStringLiteral("\n\nDen krypterte passordlisten er ikke endret, og vinduet skriver ikke over "
+                                   "den. Vinduet viser den ikke før den kan åpnes igjen (Fil > Åpne).");
 }
 
 QString changedElsewhereText(int number)
@@ -65,8 +87,10 @@ bool SharedPasswordList::readsBesideTheWindow(const QString &path)
 
 ListSnapshot SharedPasswordList::readFile(const QString &path)
 {
+    // The worker keeps the key while it reads, should the window be locked meanwhile.
+    const std::shared_ptr<const ListSeal> seal = m_store.seal();
     if (!readsBesideTheWindow(path))
-        return PasswordListStore::read(path);
+        return PasswordListStore::read(path, nullptr, seal.get());
 
     // The window goes on painting and can be closed while a worker reads; nothing else runs.
     const BusyCursor busy;
@@ -78,7 +102,7 @@ ListSnapshot SharedPasswordList::readFile(const QString &path)
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            snapshot = PasswordListStore::read(path, &m_cancel);
+            snapshot = PasswordListStore::read(path, &m_cancel, seal.get());
         } catch (...) {
             failure = std::current_exception();
         }
@@ -101,10 +125,15 @@ SharedPasswordList::SharedPasswordList(QObject *parent)
     // the disk answers them all.
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        const QString problem = m_problem;
         try {
             refresh();
         } catch (const std::exception &) {
             // A file that cannot be read just now is read at the next change or the next event.
+            // An encrypted list that no longer opens (damaged, changed by something else) is
+            // said at once.
+            if (m_state == State::Encrypted && !m_problem.isEmpty() && m_problem != problem)
+                ShowErrorBox(m_problem);
         }
         watch();
     });
@@ -149,32 +178,158 @@ void SharedPasswordList::showLines(CompactLines lines)
     m_model->showLines(std::move(lines));
 }
 
+void SharedPasswordList::setState(State state, const QString &problem)
+{
+    if (state == m_state && problem == m_problem)
+        return;
+    m_state = state;
+    m_problem = problem;
+    emit stateChanged();
+}
+
+void SharedPasswordList::prepareStore()
+{
+    const QString encrypted = EncryptedListPathBeside(m_plainPath);
+    switch (m_state) {
+    case State::Plain:
+        m_store.setSeal(nullptr, QString());
+        m_store.setPath(m_plainPath);
+        break;
+    case State::Encrypted:
+        m_store.setPath(encrypted);
+        m_store.setSeal(m_seal, m_plainPath);
+        break;
+    case State::Locked:
+        m_store.setSeal(nullptr, QString());
+        m_store.setPath(encrypted);
+        break;
+    case State::BothForms:
+        m_store.setSeal(nullptr, QString());
+        m_store.setPath(m_plainPath);
+        break;
+    }
+}
+
+void SharedPasswordList::forgetList()
+{
+    m_model->setLines(CompactLines());
+    // Whatever is on disk is read anew once the list is shown again.
+    m_store.setSeal(nullptr, QString());
+    m_store.setPath(QString());
+    prepareStore();
+}
+
+void SharedPasswordList::checkFormOnDisk() const
+{
+    if (m_state == State::Locked)
+        throw ListLockedError(lockedText(m_plainPath));
+    if (m_state == State::BothForms)
+        throw KodeskrinError(bothFormsText(m_plainPath));
+    if (m_plainPath.isEmpty())
+        return;
+    // Refused outright, not kept in the window: no plain list is ever made beside an encrypted one,
+    // nor an encrypted one beside a plain one.
+    switch (ListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath))) {
+    case ListForm::Both:
+        throw KodeskrinError(bothFormsText(m_plainPath));
+    case ListForm::Encrypted:
+        if (m_state == State::Plain)
+            throw ListLockedError(lockedText(m_plainPath));
+        break;
+    case ListForm::Plain:
+        if (m_state == State::Encrypted)
+            throw KodeskrinError(decryptedElsewhereText(m_plainPath));
+        break;
+    case ListForm::None:
+        break;
+    }
+}
+
+bool SharedPasswordList::followFormOnDisk()
+{
+    if (m_plainPath.isEmpty())
+        return false;
+    const ListForm form = ListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
+    const bool follows = form == ListForm::Both ? m_state != State::BothForms
+                         : form == ListForm::Plain
+                             ? m_state != State::Plain
+                             : form == ListForm::Encrypted && (m_state == State::Plain || m_state == State::BothForms);
+    if (!follows)
+        return false;
+    // Another copy switched the list to its other form, or made a second one: the window shows
+    // what is there now, as at start.
+    open(m_plainPath);
+    return true;
+}
+
 bool SharedPasswordList::open(const QString &path)
 {
     if (m_loading)
         return false;
-    m_store.setPath(path);
-    watch();
-    // The window does not open an encrypted list yet: it is left alone, and nothing the window
-    // holds is written beside it as a new plain list.
-    if (QFileInfo::exists(EncryptedListPathBeside(path))) {
+    if (path != m_plainPath)
+        m_seal.reset(); // a key opens only the list it was made for
+    m_plainPath = path;
+    const QString encrypted = EncryptedListPathBeside(path);
+    switch (ListFormOnDisk(path, encrypted)) {
+    case ListForm::Both:
+        forgetList();
+        setState(State::BothForms, bothFormsText(path));
+        prepareStore();
         setReadFailed(true);
-        throw KodeskrinError(encryptedListText(path));
+        watch();
+        throw KodeskrinError(bothFormsText(path));
+    case ListForm::Encrypted:
+        if (!m_seal) {
+            // Nothing of it is shown, and nothing the window holds is written beside it as a new
+            // plain list.
+            forgetList();
+            setState(State::Locked);
+            prepareStore();
+            setReadFailed(true);
+            watch();
+            throw ListLockedError(lockedText(path));
+        }
+        setState(State::Encrypted);
+        break;
+    case ListForm::Plain:
+        // Switched off by another copy: the key has nothing more to open.
+        m_seal.reset();
+        setState(State::Plain);
+        break;
+    case ListForm::None:
+        // No list yet; one that was open encrypted and has gone is written anew, encrypted.
+        setState(m_seal ? State::Encrypted : State::Plain);
+        break;
     }
+    prepareStore();
+    watch();
     // What a save killed in the middle left beside the list (a whole copy of it) goes now, unless
-    // another copy is changing the list this very moment.
-    removeLeftoverWritesIfUnlocked(path);
+    // another copy is changing the list this very moment. Both forms share the plain list's lock.
+    if (m_state == State::Encrypted) {
+        const FileChangeLock lock(path, FileChangeLock::Waiting::None);
+        if (!lock.error())
+            removeLeftoverWrites(encrypted);
+    } else {
+        removeLeftoverWritesIfUnlocked(path);
+    }
     std::optional<CompactLines> lines;
     try {
-        lines = m_store.adopt(readFile(path));
+        lines = m_store.adopt(readFile(m_store.path()));
     } catch (const ListLoadCancelled &) {
         // The window was closed while the list was read: it was not read whole.
         setReadFailed(true);
         return false;
-    } catch (const KodeskrinError &) {
+    } catch (const KodeskrinError &error) {
         setReadFailed(true);
+        if (m_state == State::Encrypted) {
+            // What cannot be opened is not shown from an earlier reading either.
+            forgetList();
+            setState(State::Encrypted, damagedText(error.text()));
+            throw KodeskrinError(m_problem);
+        }
         throw;
     }
+    setState(m_state);
     setReadFailed(false);
     if (!lines)
         return false;
@@ -186,15 +341,76 @@ bool SharedPasswordList::open(const QString &path)
     return true;
 }
 
+bool SharedPasswordList::openEncrypted(const QString &path, std::shared_ptr<ListSeal> seal)
+{
+    if (m_loading)
+        return false;
+    m_plainPath = path;
+    m_seal = std::move(seal);
+    return open(path);
+}
+
+void SharedPasswordList::lock()
+{
+    if (m_state != State::Encrypted || m_loading)
+        return;
+    // Changes kept in the window go to the file first; they are never dropped by a lock.
+    if (!m_pending.isEmpty())
+        commit(std::nullopt, false);
+    m_seal.reset();
+    forgetList();
+    setState(State::Locked);
+    prepareStore();
+    setReadFailed(true);
+    watch();
+}
+
+SecretBytes SharedPasswordList::encrypt(const QString &person, PersonKeyPair keys)
+{
+    if (m_state != State::Plain || m_loading || m_readFailed || m_plainPath.isEmpty())
+        throw KodeskrinError(QStringLiteral("Passordlisten er ikke lest hel og blir ikke kryptert. Åpne den først "
+                                            "(Fil > Åpne)."));
+    checkFormOnDisk();
+    if (!m_pending.isEmpty())
+        commit(std::nullopt, false);
+    SwitchedOn on = EncryptList(m_plainPath, EncryptedListPathBeside(m_plainPath), person, std::move(keys));
+    // The list is encrypted now: whatever showing it anew meets, the recovery key goes back to be
+    // printed.
+    try {
+        openEncrypted(m_plainPath, std::move(on.seal));
+    } catch (const KodeskrinError &) {
+    }
+    return std::move(on.recoverySeed);
+}
+
+void SharedPasswordList::decrypt()
+{
+    if (m_state != State::Encrypted || m_loading || !m_seal)
+        throw KodeskrinError(QStringLiteral("Passordlisten er ikke åpnet kryptert, og krypteringen er ikke slått av."));
+    checkFormOnDisk();
+    if (!m_pending.isEmpty())
+        commit(std::nullopt, false);
+    DecryptList(m_plainPath, EncryptedListPathBeside(m_plainPath), *m_seal);
+    m_seal.reset();
+    setState(State::Plain);
+    open(m_plainPath);
+}
+
 void SharedPasswordList::save(const QString &path)
 {
-    m_store.setPath(path);
+    if (path != m_plainPath && m_state != State::Plain)
+        throw KodeskrinError(QStringLiteral("Den krypterte passordlisten lagres bare der den er."));
+    m_plainPath = path;
+    prepareStore();
     commit(std::nullopt, true);
     watch();
 }
 
 bool SharedPasswordList::needsWriteAtClose() const
 {
+    // A locked list, or one in two forms, is left as it is.
+    if (m_state == State::Locked || m_state == State::BothForms)
+        return false;
     if (!m_pending.isEmpty())
         return true;
     // A list that could not be read is never written over by what the window happens to show.
@@ -215,9 +431,7 @@ bool SharedPasswordList::replace(int index, const QString &expected, const QStri
 
 QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bool rewriteWhole)
 {
-    // Refused outright, not kept in the window: no plain list is ever made beside an encrypted one.
-    if (QFileInfo::exists(EncryptedListPathBeside(m_store.path())))
-        throw KodeskrinError(encryptedListText(m_store.path()));
+    checkFormOnDisk();
     QList<ListChange> changes = m_pending;
     if (added)
         changes.append(*added);
@@ -270,7 +484,11 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
 
 bool SharedPasswordList::refresh()
 {
-    if (m_loading || m_committing || m_store.path().isEmpty() || !m_store.changedOnDisk())
+    if (m_loading || m_committing || m_store.path().isEmpty())
+        return false;
+    if (followFormOnDisk())
+        return true;
+    if ((m_state != State::Plain && m_state != State::Encrypted) || !m_store.changedOnDisk())
         return false;
     // A list that has gone is shown as it was; the next change writes it anew.
     std::optional<CompactLines> lines;
@@ -278,10 +496,19 @@ bool SharedPasswordList::refresh()
         lines = m_store.adopt(readFile(m_store.path()));
     } catch (const ListLoadCancelled &) {
         return false;
+    } catch (const KodeskrinError &error) {
+        if (m_state == State::Encrypted) {
+            // Tampered with or damaged: it is shown no longer and never written over.
+            setReadFailed(true);
+            forgetList();
+            setState(State::Encrypted, damagedText(error.text()));
+        }
+        throw;
     }
     if (!lines)
         return false;
     setReadFailed(false);
+    setState(m_state);
     showLines(std::move(*lines));
     return true;
 }

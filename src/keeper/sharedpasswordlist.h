@@ -3,15 +3,29 @@
 // program may change too. Every change goes to the file at once, as one transaction; what other
 // copies write shows without a restart. A change that cannot be written stays in the window and
 // is written by the next write that succeeds.
+//
+// The list may be kept encrypted ("passordliste.kryptert" beside the plain file's place): the
+// window then reads and writes it through the seal it was opened with, under the plain list's
+// lock, by the same rules. Without a key the encrypted list stays locked: nothing of it is shown
+// and nothing is written.
 #include "keeper/passwordliststore.h"
+#include "keeper/personkey.h"
 
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
+class ListSeal;
 class PasswordListModel;
 class QFileSystemWatcher;
 class QTimer;
+
+// The list is encrypted and the window holds no key for it: nothing of it is shown or written.
+class ListLockedError : public KodeskrinError {
+public:
+    using KodeskrinError::KodeskrinError;
+};
 
 class SharedPasswordList : public QObject {
     Q_OBJECT
@@ -19,17 +33,51 @@ public:
     explicit SharedPasswordList(QObject *parent = nullptr);
     ~SharedPasswordList() override;
 
-    PasswordListModel *model() const { return m_model; }
-    const QString &path() const { return m_store.path(); }
+    // What the window holds of the list.
+    enum class State {
+        Plain,     // the ordinary list file (or none yet)
+        Encrypted, // the encrypted list, opened with a key
+        Locked,    // the encrypted list without a key: nothing shown, nothing written
+        BothForms, // both forms on disk: neither is opened, nothing written
+    };
 
-    // Reads the list file at `path` and shows it, with the changes not yet written on top. No
-    // file: nothing changes. A file that cannot be read throws KodeskrinError, and until it has
-    // been read whole no change is written to that file (they stay in the window). Returns whether
-    // there was a file.
+    PasswordListModel *model() const { return m_model; }
+    // The file read and written: the plain list's, or the encrypted list's beside it.
+    const QString &path() const { return m_store.path(); }
+    // The plain list's path as given to open(), whose lock guards both forms.
+    const QString &plainPath() const { return m_plainPath; }
+    State state() const { return m_state; }
+    bool isEncrypted() const { return m_state == State::Encrypted; }
+    bool isLocked() const { return m_state == State::Locked; }
+    // The key the encrypted list is open with; none when it is not.
+    const std::shared_ptr<ListSeal> &seal() const { return m_seal; }
+
+    // Reads the list whose plain file is `path` and shows it, with the changes not yet written on
+    // top. No file: nothing changes. A file that cannot be read throws KodeskrinError, and until it
+    // has been read whole no change is written to that file (they stay in the window). Returns
+    // whether there was a file.
+    // An encrypted list is read with the key it was opened with (openEncrypted); without one it
+    // is locked and shown empty, and ListLockedError names it. When both forms are on disk neither
+    // is read, and KodeskrinError names both.
     bool open(const QString &path);
-    // Writes the changes not yet written and every line afresh to the list file at `path`.
-    // Throws KodeskrinError when that fails; the file is then as it was.
+    // Opens the encrypted list beside the plain list `path` with `seal`, as open() does.
+    bool openEncrypted(const QString &path, std::shared_ptr<ListSeal> seal);
+    // Empties the window and forgets the key, so that its bytes are wiped. Changes waiting to be
+    // written are written first; when that fails KodeskrinError says so and nothing is locked.
+    void lock();
+    // Writes the changes not yet written and every line afresh to the list whose plain file is
+    // `path` (the encrypted one beside it while that is open). Throws KodeskrinError when that
+    // fails; the file is then as it was.
     void save(const QString &path);
+
+    // Switches the plain list to its encrypted form for `person` (user@domain) holding `keys`, and
+    // goes on showing it from there. Returns the new recovery key, to be printed. Throws
+    // KodeskrinError with nothing changed when the list was not read whole, changes wait that
+    // cannot be written, or the switch fails.
+    SecretBytes encrypt(const QString &person, PersonKeyPair keys);
+    // Switches the open encrypted list back to the plain file, and goes on showing that. Throws
+    // KodeskrinError with nothing changed.
+    void decrypt();
     // Whether the file must be written at close: changes are waiting, or the file is not the one
     // the window shows (none yet, or changed since).
     bool needsWriteAtClose() const;
@@ -42,6 +90,11 @@ public:
     void cancelLoading() { m_cancel = true; }
     // Changes made in the window that are not in the file yet.
     qsizetype unsavedChanges() const { return m_pending.size(); }
+    // A change is being written (maybe waiting for another copy's lock with the window running).
+    bool isCommitting() const { return m_committing; }
+    // Why the list cannot be read or changed just now (a damaged encrypted file, both forms on
+    // disk), for the window to show; empty when nothing is wrong.
+    const QString &problem() const { return m_problem; }
 
     // Appends `texts` at the file's true end. Returns the line where the first one landed (as
     // shown). When the file cannot be written the lines are kept in the window at its end and
@@ -64,7 +117,8 @@ public:
     static void setBackgroundReadBytesForTests(qint64 bytes);
 
 signals:
-    // Reading began or ended, or the list became readable or unreadable.
+    // Reading began or ended, the list became readable or unreadable, or it was locked, opened,
+    // switched to the other form or found in both.
     void stateChanged();
 
 private:
@@ -76,9 +130,22 @@ private:
     // Reads the list file, beside the window when it is long.
     ListSnapshot readFile(const QString &path);
     void setReadFailed(bool failed);
+    void setState(State state, const QString &problem = QString());
+    // Points the store at the form of the list that `m_state` names.
+    void prepareStore();
+    // Throws when the list on disk is not in the form the window holds.
+    void checkFormOnDisk() const;
+    // Another copy switched the list to the other form: shows it as it is now. True when it did.
+    bool followFormOnDisk();
+    // Drops what the window shows of the list and its key.
+    void forgetList();
 
     PasswordListModel *m_model = nullptr;
     PasswordListStore m_store;
+    QString m_plainPath;
+    State m_state = State::Plain;
+    std::shared_ptr<ListSeal> m_seal;
+    QString m_problem;
     QList<ListChange> m_pending;
     bool m_readFailed = false;
     bool m_loading = false;
