@@ -5,24 +5,33 @@
 #include "app/hjelpform.h"
 #include "app/icons.h"
 #include "app/nyttpassordform.h"
+#include "app/passfraseform.h"
 #include "app/passordstate.h"
 #include "app/passwordclipboard.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
-#include "keeper/passwordlog.h"
 #include "app/reserverform.h"
-#include "keeper/sharedpasswordlist.h"
 #include "app/slettpassordform.h"
 #include "env/common.h"
 #include "env/errors.h"
 #include "env/eventlog.h"
+#include "env/inidocument.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
+#include "env/settings.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
+#include "keeper/listencryption.h"
+#include "keeper/listseal.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/passwordlog.h"
+#include "keeper/personkeyfile.h"
+#include "keeper/recoverykey.h"
+#include "keeper/sharedpasswordlist.h"
+#include "print/recoverysheet.h"
 #include "sysinfo/sysinfoform.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,13 +39,46 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
 const QString placementName = QStringLiteral("KodeSkrinMainForm");
+int g_idleMinuteMs = 60 * 1000;
+// The longest idle wait a timer holds (its interval is an int of milliseconds).
+constexpr int longestIdleMinutes = 35000;
+
+// Starts the idle lock's wait anew at every key and mouse use anywhere in the program.
+class IdleWatch : public QObject {
+public:
+    IdleWatch(QTimer *timer, QObject *parent) : QObject(parent), m_timer(timer) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!m_timer->isActive())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            m_timer->start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QTimer *m_timer;
+};
 
 QToolButton *pictureButton(QWidget *parent, const QRect &place, const QIcon &icon, const QString &hint)
 {
@@ -70,6 +112,20 @@ QToolButton *textButton(QWidget *parent, const QRect &place, const QString &capt
 
 } // namespace
 
+int IdleLockMinutes()
+{
+    const QString remembered = CurrentSection();
+    SelectStandardSection();
+    const QString text = ReadSettingString(QStringLiteral("LaasEtterMinutter"));
+    SelectSection(remembered);
+    qint32 minutes = 0;
+    if (!parseSettingInteger(text, &minutes) || minutes < 0)
+        minutes = 0;
+    return std::min(minutes, longestIdleMinutes);
+}
+
+void TMainForm::setIdleMinuteForTests(int ms) { g_idleMinuteMs = ms; }
+
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
@@ -82,6 +138,25 @@ TMainForm::TMainForm(QWidget *parent)
     setFont(windowFont);
     buildControls();
     buildMenus();
+    // Any key or mouse use anywhere in the program puts the idle lock off.
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        // A change that is being written finishes first; one that cannot be written keeps the
+        // list open until it can.
+        if (m_list->isCommitting() || m_list->isLoading() || m_askingForKey) {
+            m_idleTimer->start();
+            return;
+        }
+        try {
+            Laas1Click();
+        } catch (const std::exception &) {
+            m_idleTimer->start();
+        }
+    });
+    connect(m_list, &SharedPasswordList::stateChanged, this, [this] { followIdleLock(); });
+    qApp->installEventFilter(new IdleWatch(m_idleTimer, this));
+    showListState();
     // A fixed single border: the client area is 258 x 366 under the menu bar.
     setFixedSize(258, 366 + menuBar()->sizeHint().height());
 }
@@ -167,6 +242,11 @@ void TMainForm::buildControls()
     m_listNotice->setAlignment(Qt::AlignCenter);
     m_listNotice->setWordWrap(true);
     m_listNotice->hide();
+    AapneListeBtn = new QPushButton(QStringLiteral("Åpne listen…"), PassordListe->viewport());
+    AapneListeBtn->setObjectName(QStringLiteral("AapneListeBtn"));
+    AapneListeBtn->setGeometry((193 - 120) / 2, 190, 120, 25);
+    AapneListeBtn->hide();
+    connect(AapneListeBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { unlockList(); }); });
     connect(m_list, &SharedPasswordList::stateChanged, this, [this] { showListState(); });
 
     // Says for a few seconds under the list that a password was copied, and for how long. The
@@ -227,17 +307,25 @@ void TMainForm::buildMenus()
     pne1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Lagre1 = fil->addAction(QStringLiteral("Lagre"));
     Lagre1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Laas1 = fil->addAction(QStringLiteral("Lås"));
+    Laas1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     Avslutt1 = fil->addAction(QStringLiteral("Avslutt"));
     Avslutt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     bind(pne1, &TMainForm::openfile);
     bind(Lagre1, &TMainForm::SpeedButton5Click);
+    bind(Laas1, &TMainForm::Laas1Click);
     bind(Avslutt1, &TMainForm::Avslutt1Click);
 
     QMenu *muligheter = menuBar()->addMenu(QStringLiteral("Muligheter"));
     Reserverpassord1 = muligheter->addAction(QStringLiteral("Reserver passord"));
     Visloggfil1 = muligheter->addAction(QStringLiteral("Vis loggfil"));
+    muligheter->addSeparator();
+    Krypter1 = muligheter->addAction(QStringLiteral("Krypter passordlisten…"));
+    SlaaAvKryptering1 = muligheter->addAction(QStringLiteral("Slå av kryptering…"));
     bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
     bind(Visloggfil1, &TMainForm::SpeedButton8Click);
+    bind(Krypter1, &TMainForm::Krypter1Click);
+    bind(SlaaAvKryptering1, &TMainForm::SlaaAvKryptering1Click);
 
     QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
     Visdetfonetiskealfabetet1 = hjelp->addAction(QStringLiteral("Fonetisk alfabet"));
@@ -294,18 +382,34 @@ void TMainForm::selectLine(int index)
 
 void TMainForm::showListState()
 {
+    using State = SharedPasswordList::State;
     const bool reading = m_list->isLoading();
+    const State state = m_list->state();
+    const bool open = state == State::Plain || state == State::Encrypted;
     if (reading)
         m_listNotice->setText(QStringLiteral("Leser passordlisten …"));
+    else if (state == State::Locked)
+        m_listNotice->setText(QStringLiteral("Passordlisten er kryptert og låst."));
+    else if (!m_list->problem().isEmpty())
+        m_listNotice->setText(m_list->problem());
     else if (m_list->readFailed())
         m_listNotice->setText(QStringLiteral("Passordlisten kunne ikke leses. Endringer blir ikke lagret i den "
                                              "før den er lest (Fil > Åpne)."));
-    m_listNotice->setVisible(reading || m_list->readFailed());
+    m_listNotice->setVisible(reading || m_list->readFailed() || !open);
+    AapneListeBtn->setVisible(!reading && state == State::Locked);
     centralWidget()->setEnabled(!reading);
     for (QAction *action :
          {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1, Vis1,
           Visfonetisk1, Kopierpassord1, Slettpassord2, Nyttpassord1, NyttpassordListeKey, PopupMenuKey})
         action->setEnabled(!reading);
+    // A locked list, or one in two forms, takes no change.
+    for (QAction *action : {Lagre1, Reserverpassord1, Vis1, Slettpassord2, Nyttpassord1, NyttpassordListeKey})
+        action->setEnabled(!reading && open);
+    for (QToolButton *button : {SpeedButton1, SpeedButton2, SpeedButton5, SpeedButton6})
+        button->setEnabled(open);
+    Krypter1->setEnabled(!reading && state == State::Plain && !m_list->readFailed());
+    SlaaAvKryptering1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
+    Laas1->setEnabled(!reading && state == State::Encrypted);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;
         QTimer::singleShot(0, this, [this] { close(); });
@@ -322,17 +426,26 @@ bool TMainForm::fitsWindow(int index, qsizetype limit, const QString &what)
     return false;
 }
 
-void TMainForm::openfile()
+void TMainForm::openList()
 {
     m_programSelects = true;
     try {
         if (m_list->open(PasswordListPath()))
             PassordListe->selectionModel()->clear();
+    } catch (const ListLockedError &) {
+        // The window shows that the list is locked; the key is asked for next.
     } catch (...) {
         m_programSelects = false;
         throw;
     }
     m_programSelects = false;
+}
+
+void TMainForm::openfile()
+{
+    openList();
+    if (m_list->isLocked())
+        unlockList();
 }
 
 void TMainForm::savefile() { m_list->save(PasswordListPath()); }
@@ -344,10 +457,14 @@ void TMainForm::FormShow()
     LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
     SysInfoHeading = windowTitle();
     // A long list is read once the window is on the screen, where it says that it reads.
-    if (SharedPasswordList::readsBesideTheWindow(PasswordListPath()))
+    if (SharedPasswordList::readsBesideTheWindow(PasswordListPath())) {
         QTimer::singleShot(0, this, [this] { RunHandler([this] { openfile(); }); });
-    else
-        openfile();
+        return;
+    }
+    openList();
+    // The passphrase is asked for once the window is on the screen, showing the list locked.
+    if (m_list->isLocked())
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { unlockList(); }); });
 }
 
 bool TMainForm::FormClose()
@@ -466,6 +583,152 @@ void TMainForm::SpeedButton8Click()
 void TMainForm::Avslutt1Click() { close(); }
 
 void TMainForm::Systeminformasjon1Click() { ShowSysInfo(); }
+
+void TMainForm::unlockList()
+{
+    if (m_askingForKey || !m_list->isLocked())
+        return;
+    const QScopedValueRollback asking(m_askingForKey, true);
+    const QString plain = PasswordListPath();
+    const QString encrypted = EncryptedListPathBeside(plain);
+    // Who the file names is read without a key: a person it does not name is told so at once.
+    SealedListHeader header;
+    try {
+        header = ReadSealedListHeader(PasswordListStore::readStored(encrypted)).header;
+    } catch (const SealedListError &error) {
+        throw KodeskrinError(QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
+    }
+    const QByteArray publicKey = HasPersonKey() ? PersonPublicKey() : QByteArray();
+    const bool named =
+        !publicKey.isEmpty() && std::any_of(header.persons.cbegin(), header.persons.cend(),
+                                            [&](const ListPerson &person) { return person.publicKey == publicKey; });
+
+    // The file is read again when the key is there: it may have changed while the user typed.
+    std::shared_ptr<ListSeal> seal;
+    const auto openWith = [&](PersonKeyPair keys) {
+        seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(keys));
+    };
+    const auto recover = [&](const QString &typedKey) {
+        openWith(KeyPairFromSeed(ParseRecoveryKey(typedKey)));
+        // An opening with the recovery key is on record before anything of the list is shown.
+        try {
+            AppendRecoveryKeyOpeningLine();
+        } catch (const KodeskrinError &error) {
+            seal.reset();
+            throw KodeskrinError(error.text() + QStringLiteral(" Passordlisten er ikke åpnet."));
+        }
+    };
+    if (named) {
+        TPassfraseForm form(this, TPassfraseForm::Purpose::OpenList);
+        form.setPassphraseHandler([&](const SecretBytes &passphrase) { openWith(OpenPersonKeyFile(passphrase)); });
+        form.setRecoveryKeyHandler(recover);
+        form.exec();
+    } else {
+        TIngenTilgangForm form(this, QFileInfo(plain).absolutePath(), recover);
+        form.exec();
+    }
+    if (!seal)
+        return;
+    m_programSelects = true;
+    try {
+        m_list->openEncrypted(plain, std::move(seal));
+        PassordListe->selectionModel()->clear();
+    } catch (...) {
+        m_programSelects = false;
+        throw;
+    }
+    m_programSelects = false;
+}
+
+void TMainForm::closePasswordDialogs()
+{
+    PopupMenu1->close();
+    // Each is made anew when next asked for, with nothing of the list in it.
+    const auto drop = [](auto *&form) {
+        if (!form)
+            return;
+        form->reject();
+        form->deleteLater();
+        form = nullptr;
+    };
+    drop(m_nyttPassordForm);
+    drop(m_slettPassordForm);
+    drop(m_reserverForm);
+    drop(m_fonoForm);
+}
+
+void TMainForm::Laas1Click()
+{
+    if (!m_list->isEncrypted())
+        return;
+    m_list->lock();
+    closePasswordDialogs();
+    // A password copied from the list leaves with it, as when the program ends.
+    m_clipboard->clearIfStillOurs();
+    m_copyNotice->hide();
+    NrEdit->clear();
+}
+
+void TMainForm::followIdleLock()
+{
+    const int minutes = m_list->isEncrypted() ? IdleLockMinutes() : 0;
+    if (minutes <= 0)
+        m_idleTimer->stop();
+    else if (!m_idleTimer->isActive())
+        m_idleTimer->start(minutes * g_idleMinuteMs);
+}
+
+bool TMainForm::personKeys(PersonKeyPair &keys)
+{
+    const bool made = !HasPersonKey();
+    TPassfraseForm form(this, made ? TPassfraseForm::Purpose::NewKey : TPassfraseForm::Purpose::Confirm);
+    form.setPassphraseHandler([&](const SecretBytes &passphrase) {
+        keys = made ? CreatePersonKey(passphrase) : OpenPersonKeyFile(passphrase);
+    });
+    return form.exec() == QDialog::Accepted && !keys.publicKey.isEmpty();
+}
+
+void TMainForm::Krypter1Click()
+{
+    if (m_list->state() != SharedPasswordList::State::Plain)
+        return;
+    const QString plain = PasswordListPath();
+    if (!ConfirmListSwitch(
+            this, QStringLiteral("Krypter passordlisten"),
+            QStringLiteral("Passordlisten blir kryptert med en nøkkel som er din alene, og som du åpner med passfrasen "
+                           "din. Andre får tilgang når noen med tilgang gir dem det.\n\n"
+                           "En gjenopprettingsnøkkel blir laget og skrevet ut på et gjenopprettingsark. Ta godt vare "
+                           "på arket: det åpner listen om alle nøklene er borte.\n\n"
+                           "Den krypterte listen blir \"%1\", og den ukrypterte \"%2\" blir slettet. Bytene i den "
+                           "gamle filen kan likevel bli liggende på disken til noe annet blir skrevet over dem.\n\n"
+                           "Kryptere passordlisten nå?")
+                .arg(EncryptedListPathBeside(plain), plain),
+            QStringLiteral("Krypter")))
+        return;
+    PersonKeyPair keys;
+    if (!personKeys(keys))
+        return;
+    const SecretBytes recoverySeed = m_list->encrypt(PasswordLogUser(), std::move(keys));
+    ShowRecoverySheet(this, recoverySeed, QFileInfo(plain).absolutePath());
+}
+
+void TMainForm::SlaaAvKryptering1Click()
+{
+    if (!m_list->isEncrypted())
+        return;
+    const QString plain = PasswordListPath();
+    if (!ConfirmListSwitch(
+            this, QStringLiteral("Slå av kryptering"),
+            QStringLiteral("Passordlisten blir lagret ukryptert igjen, i \"%1\": alle som kan lese mappen, kan da "
+                           "lese passordene.\n\n"
+                           "Den krypterte filen \"%2\" blir slettet. Bytene i den kan likevel bli liggende på "
+                           "disken til noe annet blir skrevet over dem.\n\n"
+                           "Slå av krypteringen nå?")
+                .arg(plain, EncryptedListPathBeside(plain)),
+            QStringLiteral("Slå av kryptering")))
+        return;
+    m_list->decrypt();
+}
 
 void TMainForm::showEvent(QShowEvent *event)
 {

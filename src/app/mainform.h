@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the numbered password list, the number box and the commands around them.
 #include "env/textlines.h"
+#include "keeper/personkey.h"
 
 #include <QMainWindow>
 #include <optional>
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QPushButton;
 class QTimer;
 class QToolButton;
 class TFonoForm;
@@ -21,6 +23,10 @@ class THjelpForm;
 class TNyttPassordForm;
 class TReserverForm;
 class TSlettPassordForm;
+
+// The idle minutes after which an open encrypted list is locked: "LaasEtterMinutter" in the section
+// "STANDARD" of the settings; 0, missing or not a number: never.
+int IdleLockMinutes();
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -52,6 +58,12 @@ public:
     QAction *Visloggfil1 = nullptr;
     QAction *Visdetfonetiskealfabetet1 = nullptr;
     QAction *Systeminformasjon1 = nullptr;
+    // The encrypted list: locking it, and switching the encryption on and off.
+    QAction *Laas1 = nullptr;
+    QAction *Krypter1 = nullptr;
+    QAction *SlaaAvKryptering1 = nullptr;
+    // Over the locked list: opens it again.
+    QPushButton *AapneListeBtn = nullptr;
     // Keys without a menu item of their own (the menus keep their texts): Ctrl+N anywhere in the
     // window and Insert in the list give the new-password command as "+" does; Shift+F10 in the
     // list opens its pop-up menu as the Menu key does.
@@ -97,6 +109,16 @@ public:
     void SpeedButton8Click();
     void Avslutt1Click();
     void Systeminformasjon1Click();
+    // Asks for the passphrase (or the recovery key) of the encrypted list and opens it; a person
+    // without access is told so and can ask for it. The window stays locked when it is not opened.
+    void unlockList();
+    // Empties the window and forgets the list's key until it is opened again.
+    void Laas1Click();
+    void Krypter1Click();
+    void SlaaAvKryptering1Click();
+
+    // How long an idle "minute" lasts before the window locks; tests make it short.
+    static void setIdleMinuteForTests(int ms);
 
 signals:
     // The window has closed: the program ends.
@@ -121,6 +143,15 @@ private:
     void popupListMenuAtCurrentLine();
     // Shows `text` for a few seconds in the strip under the list.
     void showCopyNotice(const QString &text);
+    // Reads the list; an encrypted one without its key is left locked, to be opened by unlockList.
+    void openList();
+    // This person's key pair for switching the list on: opened with the passphrase, or made with a
+    // new one on first need. False when the user gave up.
+    bool personKeys(PersonKeyPair &keys);
+    // Closes the dialogs that show a password, and forgets what they held.
+    void closePasswordDialogs();
+    // Starts or stops the idle lock as the list is open encrypted or not.
+    void followIdleLock();
 
     THjelpForm *m_hjelpForm = nullptr;
     TNyttPassordForm *m_nyttPassordForm = nullptr;
@@ -136,4 +167,6 @@ private:
     QLabel *m_copyNotice = nullptr;
     QTimer *m_copyNoticeTimer = nullptr;
     bool m_programSelects = false;
+    bool m_askingForKey = false;
+    QTimer *m_idleTimer = nullptr;
 };

@@ -3,16 +3,16 @@
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
 #include "app/program.h"
-#include "keeper/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/readablecolours.h"
 #include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 #include "platform/atomicwrite.h"
 #include "sysinfo/sysinfoform.h"
 #include "testsupport/testenv.h"
@@ -71,7 +71,6 @@ private:
 };
 
 } // namespace
-
 
 class TestMainForm : public QObject {
     Q_OBJECT
@@ -251,14 +250,18 @@ void TestMainForm::controlsMenusAndHints()
     for (QAction *menu : m_form->menuBar()->actions()) {
         menus << menu->text();
         for (QAction *item : menu->menu()->actions())
-            menus << QStringLiteral("  ") + item->text() + QStringLiteral(" ") + item->shortcut().toString();
+            menus << (item->isSeparator()
+                          ? QStringLiteral("  -")
+                          : QStringLiteral("  ") + item->text() + QStringLiteral(" ") + item->shortcut().toString());
     }
     QCOMPARE(
         menus,
         (QStringList{QStringLiteral("&Fil"), QStringLiteral("  Åpne Ctrl+O"), QStringLiteral("  Lagre Ctrl+S"),
-                     QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
-                     QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("Hjelp"),
-                     QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
+                     QStringLiteral("  Lås Ctrl+L"), QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
+                     QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
+                     QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
+                     QStringLiteral("Hjelp"), QStringLiteral("  Fonetisk alfabet Ctrl+F1"),
+                     QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())
         popup << (item->isSeparator() ? QStringLiteral("-") : item->text());

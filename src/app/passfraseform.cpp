@@ -1,0 +1,280 @@
+#include "app/passfraseform.h"
+
+#include "app/application.h"
+#include "env/busycursor.h"
+#include "env/messages.h"
+#include "keeper/accessrequest.h"
+#include "keeper/passwordlog.h"
+#include "keeper/personkeyfile.h"
+#include "keeper/sealedlist.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString dialogTitle = QStringLiteral("Kryptert passordliste");
+
+void useWindowFont(QWidget *widget)
+{
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    widget->setFont(windowFont);
+}
+
+// Takes the text out of `edit` and empties it at once, its undo history with it.
+QString takeText(QLineEdit *edit)
+{
+    QString text = edit->text();
+    edit->setText(QString());
+    return text;
+}
+
+// Overwrites the characters of `text`, which holds the only copy left of a typed secret.
+void wipe(QString &text)
+{
+    text.fill(QChar(0));
+    text.clear();
+}
+
+} // namespace
+
+TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(parent), m_purpose(purpose)
+{
+    setObjectName(QStringLiteral("PassfraseForm"));
+    setWindowTitle(purpose == Purpose::NewKey ? QStringLiteral("Ny nøkkel") : dialogTitle);
+    useWindowFont(this);
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    PassfraseEdit = new QLineEdit(this);
+    PassfraseEdit->setObjectName(QStringLiteral("PassfraseEdit"));
+    PassfraseEdit->setEchoMode(QLineEdit::Password);
+    PassfraseEdit->setMinimumWidth(280);
+    Label1->setBuddy(PassfraseEdit);
+    layout->addWidget(Label1);
+    layout->addWidget(PassfraseEdit);
+    if (purpose == Purpose::NewKey) {
+        Label1->setText(QStringLiteral("Ny passfrase for nøkkelen din:"));
+        Label2 = new QLabel(QStringLiteral("Gjenta passfrasen:"), this);
+        GjentaEdit = new QLineEdit(this);
+        GjentaEdit->setObjectName(QStringLiteral("GjentaEdit"));
+        GjentaEdit->setEchoMode(QLineEdit::Password);
+        Label2->setBuddy(GjentaEdit);
+        layout->addWidget(Label2);
+        layout->addWidget(GjentaEdit);
+    } else {
+        Label1->setText(QStringLiteral("Passfrase for nøkkelen din:"));
+    }
+    MeldingLabel = new QLabel(this);
+    MeldingLabel->setObjectName(QStringLiteral("MeldingLabel"));
+    MeldingLabel->setWordWrap(true);
+    QPalette warning = MeldingLabel->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    MeldingLabel->setPalette(warning);
+    MeldingLabel->hide();
+    layout->addWidget(MeldingLabel);
+
+    auto *buttons = new QHBoxLayout;
+    if (purpose == Purpose::OpenList) {
+        RecoveryBtn = new QPushButton(QStringLiteral("Gjenopprettingsnøkkel…"), this);
+        RecoveryBtn->setAutoDefault(false);
+        buttons->addWidget(RecoveryBtn);
+        connect(RecoveryBtn, &QPushButton::clicked, this, [this] { setTakesRecoveryKey(!m_recovery); });
+    }
+    buttons->addStretch();
+    AapneBtn =
+        new QPushButton(purpose == Purpose::NewKey ? QStringLiteral("Lag nøkkel") : QStringLiteral("Åpne"), this);
+    AapneBtn->setDefault(true);
+    AvbrytBtn = new QPushButton(QStringLiteral("Avbryt"), this);
+    AvbrytBtn->setAutoDefault(false);
+    buttons->addWidget(AapneBtn);
+    buttons->addWidget(AvbrytBtn);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(AapneBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { AapneBtnClick(); }); });
+    connect(AvbrytBtn, &QPushButton::clicked, this, &QDialog::reject);
+    // Whatever was typed goes with the dialog.
+    connect(this, &QDialog::finished, this, [this] {
+        PassfraseEdit->setText(QString());
+        if (GjentaEdit)
+            GjentaEdit->setText(QString());
+    });
+    PassfraseEdit->setFocus();
+}
+
+void TPassfraseForm::setTakesRecoveryKey(bool recovery)
+{
+    if (m_purpose != Purpose::OpenList)
+        return;
+    m_recovery = recovery;
+    PassfraseEdit->setText(QString());
+    MeldingLabel->hide();
+    // The recovery key is long and read from paper: it is shown as it is typed.
+    PassfraseEdit->setEchoMode(recovery ? QLineEdit::Normal : QLineEdit::Password);
+    Label1->setText(recovery ? QStringLiteral("Gjenopprettingsnøkkelen fra gjenopprettingsarket:")
+                             : QStringLiteral("Passfrase for nøkkelen din:"));
+    RecoveryBtn->setText(recovery ? QStringLiteral("Passfrase…") : QStringLiteral("Gjenopprettingsnøkkel…"));
+    PassfraseEdit->setFocus();
+}
+
+void TPassfraseForm::showProblem(const QString &text)
+{
+    MeldingLabel->setText(text);
+    MeldingLabel->show();
+    PassfraseEdit->setFocus();
+}
+
+void TPassfraseForm::AapneBtnClick()
+{
+    QString typed = takeText(PassfraseEdit);
+    QString again = GjentaEdit ? takeText(GjentaEdit) : QString();
+    if (typed.isEmpty()) {
+        wipe(again);
+        showProblem(m_recovery ? QStringLiteral("Skriv gjenopprettingsnøkkelen fra arket.")
+                               : QStringLiteral("Skriv passfrasen."));
+        return;
+    }
+    if (m_purpose == Purpose::NewKey && typed != again) {
+        wipe(typed);
+        wipe(again);
+        showProblem(QStringLiteral("Passfrasene er ikke like. Skriv den nye passfrasen to ganger."));
+        return;
+    }
+    wipe(again);
+    try {
+        // Deriving the key from a passphrase takes a noticeable moment.
+        const BusyCursor busy;
+        if (m_recovery) {
+            if (m_recoveryHandler)
+                m_recoveryHandler(typed);
+            wipe(typed);
+        } else {
+            const SecretBytes passphrase = SecretBytes::fromText(typed);
+            wipe(typed);
+            if (m_passphraseHandler)
+                m_passphraseHandler(passphrase);
+        }
+    } catch (const WrongPassphrase &) {
+        wipe(typed);
+        showProblem(QStringLiteral("Feil passfrase: den åpner ikke nøkkelen din. Prøv igjen."));
+        return;
+    } catch (const SealedListError &error) {
+        wipe(typed);
+        if (!m_recovery)
+            throw;
+        showProblem(
+            QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten: %1 Prøv igjen.").arg(error.text()));
+        return;
+    } catch (...) {
+        wipe(typed);
+        throw;
+    }
+    accept();
+}
+
+TIngenTilgangForm::TIngenTilgangForm(QWidget *parent, const QString &dataFolder,
+                                     TPassfraseForm::RecoveryKeyHandler recover)
+    : QDialog(parent), m_dataFolder(dataFolder), m_recover(std::move(recover))
+{
+    setObjectName(QStringLiteral("IngenTilgangForm"));
+    setWindowTitle(dialogTitle);
+    useWindowFont(this);
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setWordWrap(true);
+    Label1->setMinimumWidth(340);
+    layout->addWidget(Label1);
+    FingeravtrykkLabel = new QLabel(this);
+    FingeravtrykkLabel->setObjectName(QStringLiteral("FingeravtrykkLabel"));
+    FingeravtrykkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setPixelSize(14);
+    fixed.setBold(true);
+    FingeravtrykkLabel->setFont(fixed);
+    FingeravtrykkLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(FingeravtrykkLabel);
+
+    auto *buttons = new QHBoxLayout;
+    RecoveryBtn = new QPushButton(QStringLiteral("Gjenopprettingsnøkkel…"), this);
+    RecoveryBtn->setAutoDefault(false);
+    buttons->addWidget(RecoveryBtn);
+    buttons->addStretch();
+    TilgangBtn = new QPushButton(QStringLiteral("Be om tilgang"), this);
+    TilgangBtn->setDefault(true);
+    LukkBtn = new QPushButton(QStringLiteral("Lukk"), this);
+    LukkBtn->setAutoDefault(false);
+    buttons->addWidget(TilgangBtn);
+    buttons->addWidget(LukkBtn);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(TilgangBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { TilgangBtnClick(); }); });
+    connect(RecoveryBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { RecoveryBtnClick(); }); });
+    connect(LukkBtn, &QPushButton::clicked, this, &QDialog::reject);
+    showFingerprint();
+}
+
+void TIngenTilgangForm::showFingerprint()
+{
+    if (!HasPersonKey()) {
+        Label1->setText(QStringLiteral("Passordlisten er kryptert, og du har ikke tilgang til den ennå.\n\n"
+                                       "Du har ingen nøkkel ennå. Når du ber om tilgang, lager du nøkkelen din med en "
+                                       "ny passfrase; en person med tilgang kan så gi deg tilgang."));
+        FingeravtrykkLabel->hide();
+        return;
+    }
+    Label1->setText(QStringLiteral("Passordlisten er kryptert, og du har ikke tilgang til den ennå.\n\n"
+                                   "En person med tilgang kan gi deg tilgang. Be om tilgang, og les fingeravtrykket "
+                                   "til nøkkelen din for henne, så hun kan se at det er nøkkelen din:"));
+    FingeravtrykkLabel->setText(KeyFingerprint(PersonPublicKey()));
+    FingeravtrykkLabel->show();
+}
+
+void TIngenTilgangForm::TilgangBtnClick()
+{
+    if (!HasPersonKey()) {
+        TPassfraseForm newKey(this, TPassfraseForm::Purpose::NewKey);
+        newKey.setPassphraseHandler([](const SecretBytes &passphrase) { CreatePersonKey(passphrase); });
+        if (newKey.exec() != QDialog::Accepted)
+            return;
+        showFingerprint();
+    }
+    const QByteArray publicKey = PersonPublicKey();
+    WriteAccessRequest(m_dataFolder, PasswordLogUser(), publicKey);
+    ShowMessageBox(dialogTitle,
+                   QStringLiteral("Forespørselen din om tilgang er lagt i mappen til passordlisten (\"%1\").\n\n"
+                                  "En person med tilgang må gi deg tilgang. Hun ser fingeravtrykket til nøkkelen "
+                                  "din; sammenlign det med ditt før hun gir tilgang:\n\n%2")
+                       .arg(m_dataFolder, KeyFingerprint(publicKey)));
+    reject();
+}
+
+void TIngenTilgangForm::RecoveryBtnClick()
+{
+    TPassfraseForm recovery(this, TPassfraseForm::Purpose::OpenList);
+    recovery.setTakesRecoveryKey(true);
+    recovery.RecoveryBtn->hide();
+    recovery.setRecoveryKeyHandler(m_recover);
+    if (recovery.exec() == QDialog::Accepted)
+        accept();
+}
+
+bool ConfirmListSwitch(QWidget *parent, const QString &caption, const QString &question, const QString &yes)
+{
+    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::NoButton, parent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(QStringLiteral("Avbryt"), QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}

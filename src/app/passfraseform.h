@@ -1,0 +1,87 @@
+#pragma once
+// The small dialogs of the encrypted list: the passphrase of this person's key (or, instead, the
+// recovery key from the printed sheet), a new passphrase for a key made on first need, and what a
+// person without access is told, with the way to ask for it.
+//
+// A typed secret goes into guarded memory (SecretBytes) and its edit box is emptied the moment it
+// is taken, whatever comes of it. The dialogs stay open until what was typed has done its work:
+// a wrong passphrase is said in the dialog, and asked again.
+#include "keeper/secretbytes.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TPassfraseForm : public QDialog {
+    Q_OBJECT
+public:
+    enum class Purpose {
+        OpenList, // the passphrase, or the recovery key, that opens the encrypted list
+        Confirm,  // the passphrase of the key, to use it (no recovery key)
+        NewKey,   // a new passphrase, asked twice, for a key made now
+    };
+    // Does the work with what was typed. Throwing WrongPassphrase, or SealedListError for a
+    // recovery key, keeps the dialog open and says so in it; other errors show in an error box.
+    using PassphraseHandler = std::function<void(const SecretBytes &passphrase)>;
+    using RecoveryKeyHandler = std::function<void(const QString &typedKey)>;
+
+    TPassfraseForm(QWidget *parent, Purpose purpose);
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *PassfraseEdit = nullptr;
+    QLabel *Label2 = nullptr;           // NewKey: "Gjenta passfrasen:"
+    QLineEdit *GjentaEdit = nullptr;    // NewKey
+    QLabel *MeldingLabel = nullptr;     // what went wrong with what was typed
+    QPushButton *AapneBtn = nullptr;    // "Åpne" (NewKey: "Lag nøkkel")
+    QPushButton *AvbrytBtn = nullptr;   // "Avbryt"
+    QPushButton *RecoveryBtn = nullptr; // OpenList: "Gjenopprettingsnøkkel…", then "Passfrase…"
+
+    void setPassphraseHandler(PassphraseHandler handler) { m_passphraseHandler = std::move(handler); }
+    void setRecoveryKeyHandler(RecoveryKeyHandler handler) { m_recoveryHandler = std::move(handler); }
+    // Whether the dialog now takes the recovery key instead of the passphrase.
+    bool takesRecoveryKey() const { return m_recovery; }
+    // Switches between the passphrase and the recovery key.
+    void setTakesRecoveryKey(bool recovery);
+
+    void AapneBtnClick();
+
+private:
+    void showProblem(const QString &text);
+
+    Purpose m_purpose;
+    bool m_recovery = false;
+    PassphraseHandler m_passphraseHandler;
+    RecoveryKeyHandler m_recoveryHandler;
+};
+
+// A person without access to the encrypted list: told so, shown their key's fingerprint, and able
+// to leave a request for access in the list's folder (their key made first when they have none),
+// or to open the list with the recovery key from the printed sheet.
+class TIngenTilgangForm : public QDialog {
+    Q_OBJECT
+public:
+    // `dataFolder`: the list's folder, where the request goes. `recover` opens the list with a
+    // typed recovery key (as TPassfraseForm's handler); when it succeeds the dialog is accepted.
+    TIngenTilgangForm(QWidget *parent, const QString &dataFolder, TPassfraseForm::RecoveryKeyHandler recover);
+
+    QLabel *Label1 = nullptr;
+    QLabel *FingeravtrykkLabel = nullptr;
+    QPushButton *TilgangBtn = nullptr;  // "Be om tilgang"
+    QPushButton *RecoveryBtn = nullptr; // "Gjenopprettingsnøkkel…"
+    QPushButton *LukkBtn = nullptr;     // "Lukk"
+
+    void TilgangBtnClick();
+    void RecoveryBtnClick();
+
+private:
+    void showFingerprint();
+
+    QString m_dataFolder;
+    TPassfraseForm::RecoveryKeyHandler m_recover;
+};
+
+// Asks `question` (title `caption`) with the buttons `yes` and "Avbryt"; true for `yes`.
+bool ConfirmListSwitch(QWidget *parent, const QString &caption, const QString &question, const QString &yes);

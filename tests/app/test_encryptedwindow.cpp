@@ -1,0 +1,484 @@
+// The main window on the encrypted list: opened with the passphrase or the recovery key, changed
+// and refreshed through the encrypted file, switched on and off from the menu, locked, and left
+// alone when it cannot be trusted (damaged, both forms on disk, a person without access).
+#include "app/fonoform.h"
+#include "app/mainform.h"
+#include "app/nyttpassordform.h"
+#include "app/passfraseform.h"
+#include "env/eventlog.h"
+#include "env/inidocument.h"
+#include "env/settings.h"
+#include "env/startup.h"
+#include "keeper/accessrequest.h"
+#include "keeper/listencryption.h"
+#include "keeper/listseal.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/passwordliststore.h"
+#include "keeper/personkeyfile.h"
+#include "keeper/recoverykey.h"
+#include "keeper/sharedpasswordlist.h"
+#include "print/printform.h"
+#include "testsupport/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+const QString user = QStringLiteral("testbruker@TESTDOMENE");
+const QString passphrase = QStringLiteral("riktig hest batteri");
+const QString recoveryLogLine = QStringLiteral("PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV ") + user;
+
+QStringList threeLines() { return {QStringLiteral("en"), QStringLiteral("Søt ø"), QStringLiteral("tre")}; }
+
+// Runs `act` on the next modal dialog of type Dialog once it is on the screen: from inside the
+// dialog's own event loop, which is where a test meets a modal dialog.
+template <typename Dialog> void onModal(QObject *context, std::function<void(Dialog *)> act)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start();
+}
+
+void typeAndOpen(TPassfraseForm *form, const QString &text)
+{
+    QTest::keyClicks(form->PassfraseEdit, text);
+    QTest::mouseClick(form->AapneBtn, Qt::LeftButton);
+}
+
+void clickButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no button \"%1\"").arg(text)));
+}
+
+QStringList linesOf(const QString &path, const ListSeal &seal)
+{
+    const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
+    return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
+}
+
+int logLinesWith(const QString &text)
+{
+    TextFile log;
+    if (readTextFile(LogFileName, log) != 0)
+        return 0;
+    return static_cast<int>(log.lines.filter(text).size());
+}
+
+} // namespace
+
+class TestEncryptedWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensWithWhatOpensIt_data();
+    void opensWithWhatOpensIt();
+    void changesGoThroughTheEncryptedFile();
+    void damagedFileIsShownNoLongerAndNeverWritten();
+    void switchingOnAndOffFromTheMenu_data();
+    void switchingOnAndOffFromTheMenu();
+    void lockEmptiesTheWindowAndForgetsTheKey_data();
+    void lockEmptiesTheWindowAndForgetsTheKey();
+    void bothFormsOpenNeither();
+    void personWithoutAccessAsksForIt();
+
+private:
+    QString plainPath() const { return PasswordListPath(); }
+    QString encryptedPath() const { return EncryptedListPathBeside(PasswordListPath()); }
+    // This person's key file with `passphrase`, and the list encrypted for it; the recovery key is
+    // kept in m_recoverySeed.
+    void encryptForThisPerson(const QStringList &lines);
+    // Shows the window and opens the list with the passphrase.
+    void startAndOpen();
+    // A seal that opens the list as it is on disk now, with the recovery key.
+    std::unique_ptr<ListSeal> recoverySeal() const;
+    // Gives the list the keyboard, where the window's keys reach their commands.
+    void focusList();
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<TMainForm> m_form;
+    SecretBytes m_recoverySeed;
+};
+
+void TestEncryptedWindow::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    LogModuleStart();
+    StartEnvironment({});
+    LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
+    QDir().mkpath(QFileInfo(LogFileName).absolutePath());
+    QDir().mkpath(QFileInfo(plainPath()).absolutePath());
+    SharedPasswordList::setRefreshDelayForTests(0);
+}
+
+void TestEncryptedWindow::cleanup()
+{
+    m_form.reset();
+    m_recoverySeed = SecretBytes();
+    TMainForm::setIdleMinuteForTests(60 * 1000);
+    SharedPasswordList::setRefreshDelayForTests(150);
+    m_env.reset();
+}
+
+void TestEncryptedWindow::encryptForThisPerson(const QStringList &lines)
+{
+    SavePasswordList(plainPath(), lines, std::nullopt);
+    PersonKeyPair keys = CreatePersonKey(SecretBytes::fromText(passphrase));
+    m_recoverySeed = EncryptList(plainPath(), encryptedPath(), user, std::move(keys)).recoverySeed;
+}
+
+void TestEncryptedWindow::startAndOpen()
+{
+    onModal<TPassfraseForm>(this, [](TPassfraseForm *form) { typeAndOpen(form, passphrase); });
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_VERIFY(m_form->passwordList()->isEncrypted());
+}
+
+std::unique_ptr<ListSeal> TestEncryptedWindow::recoverySeal() const
+{
+    return std::make_unique<ListSeal>(readBytes(encryptedPath()), KeyPairFromSeed(m_recoverySeed));
+}
+
+void TestEncryptedWindow::focusList()
+{
+    m_form->activateWindow();
+    m_form->PassordListe->setFocus();
+    QTRY_VERIFY(m_form->PassordListe->hasFocus());
+}
+
+void TestEncryptedWindow::opensWithWhatOpensIt_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the passphrase") << "passphrase" << true;
+    QTest::newRow("a wrong passphrase, then the right one") << "wrong first" << true;
+    QTest::newRow("the recovery key from the sheet") << "recovery key" << true;
+    QTest::newRow("given up") << "cancel" << false;
+}
+
+void TestEncryptedWindow::opensWithWhatOpensIt()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, opens);
+    encryptForThisPerson(threeLines());
+    const QByteArray sealed = readBytes(encryptedPath());
+    const int logLinesBefore = logLinesWith(QStringLiteral("PASSORDLISTEN"));
+
+    QString problemShown;
+    bool asked = false;
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
+        // Nothing of the list is in the window while the passphrase is asked for.
+        QCOMPARE(m_form->passwords()->lineCount(), 0);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Kryptert passordliste"));
+        QCOMPARE(form->PassfraseEdit->echoMode(), QLineEdit::Password);
+        if (way == QLatin1String("wrong first")) {
+            typeAndOpen(form, QStringLiteral("feil passfrase"));
+            QVERIFY(form->isVisible());
+            problemShown = form->MeldingLabel->isVisible() ? form->MeldingLabel->text() : QString();
+            // What was typed is gone from the box at once.
+            QVERIFY(form->PassfraseEdit->text().isEmpty());
+            typeAndOpen(form, passphrase);
+        } else if (way == QLatin1String("recovery key")) {
+            QTest::mouseClick(form->RecoveryBtn, Qt::LeftButton);
+            QCOMPARE(form->PassfraseEdit->echoMode(), QLineEdit::Normal);
+            typeAndOpen(form, RecoveryKeyGroups(m_recoverySeed).join(QLatin1Char(' ')).toUpper());
+        } else if (way == QLatin1String("cancel")) {
+            QTest::keyClicks(form->PassfraseEdit, passphrase.left(4));
+            QTest::mouseClick(form->AvbrytBtn, Qt::LeftButton);
+            QVERIFY(form->PassfraseEdit->text().isEmpty());
+        } else {
+            typeAndOpen(form, passphrase);
+        }
+        asked = true;
+    });
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // Asked once the window is on the screen; checked once the dialog is done.
+    QTRY_VERIFY(asked);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    if (way == QLatin1String("wrong first"))
+        QVERIFY2(problemShown.startsWith(QStringLiteral("Feil passfrase")), qPrintable(problemShown));
+    QCOMPARE(m_form->passwordList()->isEncrypted(), opens);
+    QCOMPARE(m_form->passwords()->lines(), opens ? threeLines() : QStringList());
+    QCOMPARE(m_form->AapneListeBtn->isVisible(), !opens);
+    QCOMPARE(m_form->Laas1->isEnabled(), opens);
+    QVERIFY(m_env->boxes.isEmpty());
+    // Opening writes nothing to the list; only an opening with the recovery key is logged.
+    QCOMPARE(readBytes(encryptedPath()), sealed);
+    QVERIFY(!QFile::exists(plainPath()));
+    QCOMPARE(logLinesWith(recoveryLogLine), way == QLatin1String("recovery key") ? 1 : 0);
+    QCOMPARE(logLinesWith(QStringLiteral("PASSORDLISTEN")) - logLinesBefore,
+             way == QLatin1String("recovery key") ? 1 : 0);
+
+    if (!opens) {
+        // The locked window opens the list again from its button.
+        onModal<TPassfraseForm>(this, [](TPassfraseForm *form) { typeAndOpen(form, passphrase); });
+        QTest::mouseClick(m_form->AapneListeBtn, Qt::LeftButton);
+        QCOMPARE(m_form->passwords()->lines(), threeLines());
+    }
+}
+
+void TestEncryptedWindow::changesGoThroughTheEncryptedFile()
+{
+    encryptForThisPerson(threeLines());
+    startAndOpen();
+
+    // A new password typed in the window lands in the encrypted file.
+    onModal<TNyttPassordForm>(this, [](TNyttPassordForm *dialog) {
+        QTest::keyClicks(dialog->PassordEdit, QStringLiteral("Fjerde-4"));
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    focusList();
+    QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
+    QStringList expected = threeLines() << QStringLiteral("Fjerde-4");
+    QCOMPARE(m_form->passwords()->lines(), expected);
+    QCOMPARE(linesOf(encryptedPath(), *recoverySeal()), expected);
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Encrypted);
+    QVERIFY(!readBytes(encryptedPath()).contains("Fjerde"));
+
+    // Another copy (here with the recovery key) changes a line: the window's change of what it
+    // still shows there is refused, and the other copy's text is shown.
+    PasswordListStore other(encryptedPath());
+    other.setSeal(recoverySeal(), plainPath());
+    other.commit({ListChange::replace(0, QStringLiteral("en"), QStringLiteral("annen kopi"))}, 0, CompactLines(),
+                 false);
+    QVERIFY(!m_form->passwordList()->replace(0, QStringLiteral("en"), QStringLiteral("denne kopien")));
+    QCOMPARE(m_env->boxes.size(), 1);
+    expected[0] = QStringLiteral("annen kopi");
+    QCOMPARE(m_form->passwords()->lines(), expected);
+    QCOMPARE(linesOf(encryptedPath(), *recoverySeal()), expected);
+
+    // What another copy appends shows without a restart.
+    other.commit({ListChange::append({QStringLiteral("fra en annen")})}, 0, CompactLines(), false);
+    expected.append(QStringLiteral("fra en annen"));
+    QTRY_COMPARE(m_form->passwords()->lines(), expected);
+}
+
+void TestEncryptedWindow::damagedFileIsShownNoLongerAndNeverWritten()
+{
+    encryptForThisPerson(threeLines());
+    startAndOpen();
+    QByteArray damaged = readBytes(encryptedPath());
+    damaged[damaged.size() - 5] = static_cast<char>(damaged[damaged.size() - 5] ^ 0x01);
+    writeBytes(encryptedPath(), damaged);
+
+    // Said at once, and nothing of it shown any longer.
+    QTRY_COMPARE(m_env->boxes.size(), 1);
+    QVERIFY2(m_env->boxes.first().text.contains(encryptedPath()), qPrintable(m_env->boxes.first().text));
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QVERIFY(m_form->passwordList()->readFailed());
+    QVERIFY(m_form->findChild<QLabel *>(QStringLiteral("ListNotice"))->isVisible());
+    // A change is not written over it, and the window does not close over a change it cannot
+    // write.
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("ny")}));
+    QVERIFY(!m_form->close());
+    QCOMPARE(readBytes(encryptedPath()), damaged);
+    QVERIFY(!QFile::exists(plainPath()));
+}
+
+void TestEncryptedWindow::switchingOnAndOffFromTheMenu_data()
+{
+    QTest::addColumn<bool>("hasKey");
+    QTest::newRow("the key made on first need") << false;
+    QTest::newRow("the key there already") << true;
+}
+
+void TestEncryptedWindow::switchingOnAndOffFromTheMenu()
+{
+    QFETCH(bool, hasKey);
+    SavePasswordList(plainPath(), threeLines(), std::nullopt);
+    const QByteArray plainBytes = readBytes(plainPath());
+    if (hasKey)
+        CreatePersonKey(SecretBytes::fromText(passphrase));
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->Krypter1->isEnabled());
+    QVERIFY(!m_form->SlaaAvKryptering1->isEnabled());
+
+    QString question;
+    onModal<QMessageBox>(this, [&](QMessageBox *box) {
+        question = box->text();
+        clickButton(box, QStringLiteral("Krypter"));
+    });
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
+        QCOMPARE(form->GjentaEdit != nullptr, !hasKey);
+        if (!hasKey) {
+            QTest::keyClicks(form->GjentaEdit, passphrase);
+            typeAndOpen(form, passphrase);
+        } else {
+            typeAndOpen(form, passphrase);
+        }
+    });
+    m_form->Krypter1->trigger();
+    // The question says honestly what happens to the old file, and that a sheet is printed.
+    QVERIFY2(question.contains(QStringLiteral("kan likevel bli liggende på disken")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("gjenopprettingsark")), qPrintable(question));
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Encrypted);
+    QVERIFY(HasPersonKey());
+    QVERIFY(m_form->passwordList()->isEncrypted());
+    QCOMPARE(m_form->passwords()->lines(), threeLines());
+    const std::weak_ptr<ListSeal> seal = m_form->passwordList()->seal();
+    QCOMPARE(linesOf(encryptedPath(), *seal.lock()), threeLines());
+    QCOMPARE(logLinesWith(QStringLiteral("PASSORDLISTEN: KRYPTERT AV ") + user), 1);
+    // The recovery sheet is up in the preview, to be printed.
+    QVERIFY(PrintForm && PrintForm->isVisible());
+    PrintForm->close();
+    QVERIFY(!m_form->Krypter1->isEnabled());
+    QVERIFY(m_form->SlaaAvKryptering1->isEnabled());
+
+    onModal<QMessageBox>(this, [&](QMessageBox *box) {
+        question = box->text();
+        clickButton(box, QStringLiteral("Slå av kryptering"));
+    });
+    m_form->SlaaAvKryptering1->trigger();
+    QVERIFY2(question.contains(QStringLiteral("kan likevel bli liggende på disken")), qPrintable(question));
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Plain);
+    QCOMPARE(readBytes(plainPath()), plainBytes);
+    QVERIFY(!m_form->passwordList()->isEncrypted());
+    QVERIFY(seal.expired());
+    QCOMPARE(m_form->passwords()->lines(), threeLines());
+    QCOMPARE(logLinesWith(QStringLiteral("PASSORDLISTEN: KRYPTERING SLÅTT AV AV ") + user), 1);
+    QVERIFY(m_env->boxes.isEmpty());
+}
+
+void TestEncryptedWindow::lockEmptiesTheWindowAndForgetsTheKey_data()
+{
+    QTest::addColumn<bool>("idle");
+    QTest::newRow("Ctrl+L") << false;
+    QTest::newRow("idle minutes, a password shown phonetically") << true;
+}
+
+void TestEncryptedWindow::lockEmptiesTheWindowAndForgetsTheKey()
+{
+    QFETCH(bool, idle);
+    if (idle) {
+        SelectStandardSection();
+        WriteSettingString(QStringLiteral("LaasEtterMinutter"), QStringLiteral("2"));
+        TMainForm::setIdleMinuteForTests(100);
+    }
+    encryptForThisPerson(threeLines());
+    startAndOpen();
+    const std::weak_ptr<ListSeal> seal = m_form->passwordList()->seal();
+    m_form->selectLine(1);
+    m_form->Kopierpassord1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), threeLines().at(1));
+
+    if (idle) {
+        // The phonetic window is open with the password when the time runs out; it returns once
+        // the lock has closed it.
+        QString shown;
+        onModal<TFonoForm>(this, [&](TFonoForm *form) { shown = form->FonoTekst; });
+        m_form->Visfonetisk1->trigger();
+        QCOMPARE(shown, threeLines().at(1));
+    } else {
+        focusList();
+        QTest::keyClick(m_form->PassordListe, Qt::Key_L, Qt::ControlModifier);
+    }
+    QVERIFY(m_form->passwordList()->isLocked());
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QVERIFY(seal.expired());
+    QVERIFY(QGuiApplication::clipboard()->text() != threeLines().at(1));
+    QVERIFY(m_form->AapneListeBtn->isVisible());
+    QVERIFY(!m_form->Laas1->isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_form->findChild<TFonoForm *>());
+
+    onModal<TPassfraseForm>(this, [](TPassfraseForm *form) { typeAndOpen(form, passphrase); });
+    QTest::mouseClick(m_form->AapneListeBtn, Qt::LeftButton);
+    QCOMPARE(m_form->passwords()->lines(), threeLines());
+    QVERIFY(m_env->boxes.isEmpty());
+}
+
+void TestEncryptedWindow::bothFormsOpenNeither()
+{
+    encryptForThisPerson(threeLines());
+    // An older copy of the program made a new plain list beside the encrypted one.
+    SavePasswordList(plainPath(), {QStringLiteral("gammel kopi")}, std::nullopt);
+    const QByteArray plain = readBytes(plainPath());
+    const QByteArray sealed = readBytes(encryptedPath());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY2(m_env->boxes.first().text.contains(plainPath()) && m_env->boxes.first().text.contains(encryptedPath()),
+             qPrintable(m_env->boxes.first().text));
+    QCOMPARE(m_form->passwordList()->state(), SharedPasswordList::State::BothForms);
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QVERIFY(!m_form->Krypter1->isEnabled());
+    QVERIFY(!m_form->SlaaAvKryptering1->isEnabled());
+    QVERIFY(!m_form->SpeedButton1->isEnabled());
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("ny")}));
+    QVERIFY(m_form->close());
+    QCOMPARE(readBytes(plainPath()), plain);
+    QCOMPARE(readBytes(encryptedPath()), sealed);
+}
+
+void TestEncryptedWindow::personWithoutAccessAsksForIt()
+{
+    // Encrypted by a colleague; this person has no key yet.
+    SavePasswordList(plainPath(), threeLines(), std::nullopt);
+    EncryptList(plainPath(), encryptedPath(), QStringLiteral("kollega@TESTDOMENE"), NewPersonKeyPair());
+    const QByteArray sealed = readBytes(encryptedPath());
+
+    QString fingerprintShown;
+    onModal<TIngenTilgangForm>(this, [&](TIngenTilgangForm *form) {
+        QVERIFY(form->Label1->text().contains(QStringLiteral("ikke tilgang")));
+        onModal<TPassfraseForm>(form, [](TPassfraseForm *newKey) {
+            QTest::keyClicks(newKey->GjentaEdit, passphrase);
+            typeAndOpen(newKey, passphrase);
+        });
+        QTest::mouseClick(form->TilgangBtn, Qt::LeftButton);
+        fingerprintShown = form->FingeravtrykkLabel->text();
+    });
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_VERIFY(HasPersonKey() && !QApplication::activeModalWidget());
+
+    const QByteArray publicKey = PersonPublicKey();
+    QCOMPARE(fingerprintShown, KeyFingerprint(publicKey));
+    const std::optional<AccessRequest> request = PendingAccessRequest(QFileInfo(plainPath()).absolutePath(), publicKey);
+    QVERIFY(request);
+    QCOMPARE(request->name, user);
+    // The user is told to compare the fingerprint with whoever gives access.
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY(m_env->boxes.first().text.contains(KeyFingerprint(publicKey)));
+    QVERIFY(m_form->passwordList()->isLocked());
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QCOMPARE(readBytes(encryptedPath()), sealed);
+}
+
+QTEST_MAIN(TestEncryptedWindow)
+#include "test_encryptedwindow.moc"
