@@ -3,6 +3,12 @@
 // the plain list's lock: the new form is written and made durable before the old file is removed,
 // so that a kill at any moment leaves a whole list with every password. The old file's bytes may
 // stay on the disk until something else is written over them.
+//
+// While a switch runs, a small marker file beside the list ("passordliste.bytter", no secret in
+// it) says which form is being made and how the old and the new file look on disk (size and time
+// of change). A switch that was cut off (a kill, a power cut) leaves the marker behind, and the next
+// look at the list's form finishes or undoes it, so that the user never meets both forms from a
+// switch of this program. docs/kryptert-passordliste.md describes the marker and the rules.
 #include "keeper/listseal.h"
 
 #include <QString>
@@ -13,7 +19,19 @@ QString EncryptedListPath();
 // The encrypted list that belongs beside the plain list `plainPath`.
 QString EncryptedListPathBeside(const QString &plainPath);
 
+// The marker of a switch in progress beside the plain list `plainPath`.
+QString ListSwitchMarkerPathBeside(const QString &plainPath);
+// Where a switch writes the new form before it is renamed into place, beside `plainPath`.
+QString ListSwitchStagingPathBeside(const QString &plainPath);
+
 enum class ListForm { None, Plain, Encrypted, Both };
+// The form the list has on disk. What a switch that was cut off left beside the list is settled
+// first, under the plain list's change lock (waited for as any change waits): with both forms
+// there, the new form stays and the old one goes when the marker says so and both files are still
+// the ones it describes; otherwise the marker (and the new form's unfinished copy) goes. Both
+// means both forms are there and nothing says which one holds (an older copy of the program made
+// a new plain list beside the encrypted one), or a marker cannot be understood, or the lock could
+// not be had: then nothing is changed.
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
 
 struct SwitchedOn {
@@ -25,7 +43,8 @@ struct SwitchedOn {
 // (user@domain) holding `keys`, with a new list key and a new recovery key, and removes the plain
 // file. The switch is logged at once with who made it. Throws ListFileError, with nothing changed,
 // when the lock cannot be taken, the list cannot be read, an encrypted list is there already, or
-// the log or the new file cannot be written.
+// the log or the new file cannot be written. A switch cut off earlier is settled first (see
+// ListFormOnDisk).
 SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, const QString &person,
                        PersonKeyPair keys);
 // Writes the list opened with `seal` back to `plainPath` as an ordinary list file and removes the

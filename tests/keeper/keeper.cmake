@@ -22,3 +22,8 @@ endforeach()
 kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
 kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)
 kodeskrin_test(test_listpersons keeper/test_listpersons.cpp)
+# A switch of the list's form, killed at random moments, is a process of its own.
+add_executable(switchchild keeper/switchchild.cpp)
+target_link_libraries(switchchild PRIVATE kodeskrin_keeper)
+target_compile_definitions(test_listencryption PRIVATE KODESKRIN_SWITCH_CHILD="$<TARGET_FILE:switchchild>")
+add_dependencies(test_listencryption switchchild)
