@@ -63,8 +63,7 @@ JobOutcome runJob(QKeychain::Job *job, const QString &account, int timeoutMs)
 
 bool keyringAnswered(const JobOutcome &outcome)
 {
-    return outcome.answered &&
-           (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound);
+    return outcome.answered && (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound);
 }
 
 QString unavailableReason(const JobOutcome &outcome)
@@ -108,8 +107,8 @@ void RememberPersonKey(const PersonKeyPair &keys)
     // for this key (RememberedPersonKey checks the secret half against the public one).
     wipeInPlace(secret);
     if (!outcome.answered || outcome.error != QKeychain::NoError)
-        throw KodeskrinError(QStringLiteral("Nøkkelen kunne ikke huskes på denne maskinen. %1")
-                                 .arg(unavailableReason(outcome)));
+        throw KodeskrinError(
+            QStringLiteral("Nøkkelen kunne ikke huskes på denne maskinen. %1").arg(unavailableReason(outcome)));
 }
 
 std::optional<PersonKeyPair> RememberedPersonKey(const QByteArray &publicKey)
@@ -142,6 +141,6 @@ void ForgetPersonKey(const QByteArray &publicKey)
     const JobOutcome outcome =
         runJob(new QKeychain::DeletePasswordJob(keyringService), PersonKeyringAccount(publicKey), operationTimeoutMs);
     if (!keyringAnswered(outcome))
-        throw KodeskrinError(QStringLiteral("Nøkkelen kunne ikke glemmes på denne maskinen. %1")
-                                 .arg(unavailableReason(outcome)));
+        throw KodeskrinError(
+            QStringLiteral("Nøkkelen kunne ikke glemmes på denne maskinen. %1").arg(unavailableReason(outcome)));
 }

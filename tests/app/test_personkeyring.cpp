@@ -39,8 +39,8 @@ QString secretTool(const QStringList &arguments)
 
 QString keyringItemsOfProgram()
 {
-    return secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
-                       QStringLiteral("Kodeskrin")});
+    return secretTool(
+        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"), QStringLiteral("Kodeskrin")});
 }
 
 // Writes an entry under `account` past the program, as another program (or a hand) could.
