@@ -431,7 +431,12 @@ bool SharedPasswordList::replace(int index, const QString &expected, const QStri
 
 QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bool rewriteWhole)
 {
-    checkFormOnDisk();
+    {
+        // Looking at the list's form may wait for another copy's switch: the window is not read
+        // anew meanwhile.
+        const QScopedValueRollback committing(m_committing, true);
+        checkFormOnDisk();
+    }
     QList<ListChange> changes = m_pending;
     if (added)
         changes.append(*added);
@@ -484,8 +489,10 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
 
 bool SharedPasswordList::refresh()
 {
-    if (m_loading || m_committing || m_store.path().isEmpty())
+    if (m_loading || m_committing || m_refreshing || m_store.path().isEmpty())
         return false;
+    // Looking at the list's form may wait for another copy's switch, with the window running.
+    const QScopedValueRollback refreshing(m_refreshing, true);
     if (followFormOnDisk())
         return true;
     if ((m_state != State::Plain && m_state != State::Encrypted) || !m_store.changedOnDisk())

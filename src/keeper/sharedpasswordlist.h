@@ -152,6 +152,7 @@ private:
     // A change waits for another copy's lock with the window running: what the window shows is
     // not read anew meanwhile.
     bool m_committing = false;
+    bool m_refreshing = false;
     std::atomic_bool m_cancel = false;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refreshTimer = nullptr;
