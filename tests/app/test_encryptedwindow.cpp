@@ -210,6 +210,10 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
         } else if (way == QLatin1String("recovery key")) {
             QTest::mouseClick(form->RecoveryBtn, Qt::LeftButton);
             QCOMPARE(form->PassfraseEdit->echoMode(), QLineEdit::Normal);
+            // A whole recovery key, but of another list.
+            typeAndOpen(form, RecoveryKeyGroups(NewRecoverySeed()).join(QLatin1Char(' ')));
+            QVERIFY(form->isVisible());
+            problemShown = form->MeldingLabel->isVisible() ? form->MeldingLabel->text() : QString();
             typeAndOpen(form, RecoveryKeyGroups(m_recoverySeed).join(QLatin1Char(' ')).toUpper());
         } else if (way == QLatin1String("cancel")) {
             QTest::keyClicks(form->PassfraseEdit, passphrase.left(4));
@@ -229,6 +233,9 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
 
     if (way == QLatin1String("wrong first"))
         QVERIFY2(problemShown.startsWith(QStringLiteral("Feil passfrase")), qPrintable(problemShown));
+    if (way == QLatin1String("recovery key"))
+        QVERIFY2(problemShown.startsWith(QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten")),
+                 qPrintable(problemShown));
     QCOMPARE(m_form->passwordList()->isEncrypted(), opens);
     QCOMPARE(m_form->passwords()->lines(), opens ? threeLines() : QStringList());
     QCOMPARE(m_form->AapneListeBtn->isVisible(), !opens);
