@@ -620,7 +620,16 @@ void TMainForm::unlockList()
     };
     if (named) {
         TPassfraseForm form(this, TPassfraseForm::Purpose::OpenList);
-        form.setPassphraseHandler([&](const SecretBytes &passphrase) { openWith(OpenPersonKeyFile(passphrase)); });
+        form.setPassphraseHandler([&](const SecretBytes &passphrase) {
+            PersonKeyPair keys = OpenPersonKeyFile(passphrase);
+            try {
+                openWith(std::move(keys));
+            } catch (const SealedListError &error) {
+                // The key is right and the file names this person: the file itself does not open.
+                throw KodeskrinError(
+                    QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
+            }
+        });
         form.setRecoveryKeyHandler(recover);
         form.exec();
     } else {

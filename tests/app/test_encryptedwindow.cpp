@@ -102,6 +102,7 @@ private slots:
     void opensWithWhatOpensIt();
     void changesGoThroughTheEncryptedFile();
     void damagedFileIsShownNoLongerAndNeverWritten();
+    void damagedFileIsNotOpened();
     void switchingOnAndOffFromTheMenu_data();
     void switchingOnAndOffFromTheMenu();
     void lockEmptiesTheWindowAndForgetsTheKey_data();
@@ -310,6 +311,33 @@ void TestEncryptedWindow::damagedFileIsShownNoLongerAndNeverWritten()
     // write.
     QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("ny")}));
     QVERIFY(!m_form->close());
+    QCOMPARE(readBytes(encryptedPath()), damaged);
+    QVERIFY(!QFile::exists(plainPath()));
+}
+
+void TestEncryptedWindow::damagedFileIsNotOpened()
+{
+    encryptForThisPerson(threeLines());
+    QByteArray damaged = readBytes(encryptedPath());
+    damaged[damaged.size() - 5] = static_cast<char>(damaged[damaged.size() - 5] ^ 0x01);
+    writeBytes(encryptedPath(), damaged);
+
+    bool stayedOpen = false;
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
+        typeAndOpen(form, passphrase);
+        // The passphrase was right: the file is what is wrong, and the dialog can be left.
+        stayedOpen = form->isVisible() && !form->MeldingLabel->isVisible();
+        QTest::mouseClick(form->AvbrytBtn, Qt::LeftButton);
+    });
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_COMPARE(m_env->boxes.size(), 1);
+    QVERIFY(stayedOpen);
+    QVERIFY2(m_env->boxes.first().text.contains(encryptedPath()), qPrintable(m_env->boxes.first().text));
+    QVERIFY(m_form->passwordList()->isLocked());
+    QCOMPARE(m_form->passwords()->lineCount(), 0);
+    QVERIFY(m_form->close());
     QCOMPARE(readBytes(encryptedPath()), damaged);
     QVERIFY(!QFile::exists(plainPath()));
 }
