@@ -1,5 +1,7 @@
 #include "keeper/listseal.h"
 
+#include <cstring>
+
 ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys) : m_keys(std::move(keys))
 {
     m_header = ReadSealedListHeader(file).header;
@@ -34,8 +36,43 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
+qsizetype ListSeal::roomBefore() const
+{
+    const std::lock_guard lock(m_mutex);
+    return SealedListRoomBefore(m_header);
+}
+
+void ListSeal::sealInPlace(QByteArray &file, qsizetype roomBefore) const
+{
+    const std::lock_guard lock(m_mutex);
+    const qsizetype needed = SealedListRoomBefore(m_header);
+    if (needed != roomBefore) {
+        // Another read took a header of another size meanwhile: the list moves once.
+        QByteArray moved(needed + file.size() - roomBefore, Qt::Uninitialized);
+        std::memcpy(moved.data() + needed, file.constData() + roomBefore,
+                    static_cast<std::size_t>(file.size() - roomBefore));
+        file = std::move(moved);
+    }
+    SealListFileInPlace(file, m_header, m_listKey);
+}
+
+qsizetype ListSeal::openInPlace(QByteArray &stored) const
+{
+    const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
+    const std::lock_guard lock(m_mutex);
+    if (onDisk == m_header)
+        return OpenListFileInPlace(stored, m_listKey);
+    // As in open(): a header changed by another copy brings its list key, kept once it has opened.
+    SecretBytes listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
+    const qsizetype from = OpenListFileInPlace(stored, listKey);
+    m_header = onDisk;
+    m_listKey = std::move(listKey);
+    return from;
+}
+
 QByteArray ListSeal::reseal(const QByteArray &stored,
-                             const std::function<void(SealedListHeader &, const SecretBytes &)> &edit, bool newListKey) const
+                            const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
+                            bool newListKey) const
 {
     const QByteArray plain = open(stored);
     const std::lock_guard lock(m_mutex);

@@ -27,12 +27,24 @@ public:
     // The encrypted file's bytes for the list file's bytes `plain`, under the header last read.
     QByteArray seal(const QByteArray &plain) const;
 
+    // The same two without a second copy of a long list. The room an encrypted file has before the
+    // list file's bytes under the header last read (SealedListRoomAfter is the room after them).
+    qsizetype roomBefore() const;
+    // `file` holds a list file's bytes between `roomBefore` bytes (as roomBefore() said) and
+    // SealedListRoomAfter bytes of no meaning; it becomes the encrypted file, under the header last
+    // read (moved when that header has changed size since).
+    void sealInPlace(QByteArray &file, qsizetype roomBefore) const;
+    // open() where `stored` stands: the list file's bytes are then in `stored` from the position
+    // returned up to its last SealedListRoomAfter bytes. Throws as open(); `stored` is then of no
+    // further use.
+    qsizetype openInPlace(QByteArray &stored) const;
+
     // The encrypted file `stored` sealed anew with its header changed by `edit`, which gets the
     // list key to seal for a new person. With `newListKey` the list is sealed under a new list key,
     // sealed in turn for every person the edited header names and for the recovery key. This seal
     // takes the new header and key. Throws SealedListError as open() does.
-    QByteArray reseal(const QByteArray &stored, const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
-                      bool newListKey) const;
+    QByteArray reseal(const QByteArray &stored,
+                      const std::function<void(SealedListHeader &, const SecretBytes &)> &edit, bool newListKey) const;
 
     SealedListHeader header() const;
     const QByteArray &publicKey() const { return m_keys.publicKey; }

@@ -63,16 +63,21 @@ qsizetype plainLength(qsizetype start, qsizetype end) { return std::max<qsizetyp
 
 // Splits the text and unscrambles each line as it is cut out, straight into one buffer for all of
 // them. The lines are counted first, so that the buffers are made once at their final size and
-// nothing is left over in the heap from growing them.
+// nothing is left over in the heap from growing them. `writtenForm` tells whether every line is
+// stored as this program stores it: its markers in place and ended by CR LF, the last one too.
 template <typename Units>
-CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel)
+CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel, bool *writtenForm)
 {
     qsizetype lineCount = 0;
     qsizetype units = 0;
+    bool written = true;
     forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
         ++lineCount;
         units += plainLength(start, end);
+        written = written && end - start >= 2 && unit(start) == u'z' && unit(end - 1) == u'2' && end + 1 < size &&
+                  unit(end) == u'\r' && unit(end + 1) == u'\n';
     });
+    *writtenForm = written;
     CompactLines lines;
     lines.reserve(lineCount, units);
     forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
@@ -128,17 +133,17 @@ template <typename Use> auto withCodeUnits(const QByteArray &bytes, TextEncoding
     return use(text.size(), [units](qsizetype i) { return units[i]; });
 }
 
-// Every line scrambled and ended by CR LF, as UTF-16 units after `prefix` bytes (left for the
-// caller). Returns in `unstorable` the number (1-based) of the first line whose stored form would
-// hold a CR or LF, or 0.
+// Every line scrambled and ended by CR LF, as UTF-16 units after `prefix` bytes and before
+// `suffix` bytes (both left for the caller). Returns in `unstorable` the number (1-based) of the
+// first line whose stored form would hold a CR or LF, or 0.
 template <typename LineAt>
 QByteArray storedUtf16Lines(qsizetype count, const LineAt &lineAt, bool bigEndian, qsizetype prefix,
-                            qsizetype *unstorable = nullptr)
+                            qsizetype *unstorable = nullptr, qsizetype suffix = 0)
 {
     qsizetype units = 0;
     for (qsizetype n = 0; n < count; ++n)
         units += lineAt(n).size() + 4; // "z", "2", CR, LF
-    QByteArray bytes(prefix + units * 2, Qt::Uninitialized);
+    QByteArray bytes(prefix + units * 2 + suffix, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(bytes.data() + prefix);
     char16_t *out = begin;
     qsizetype firstBad = 0;
@@ -178,9 +183,13 @@ QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
 PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel)
 {
     PasswordListLines content;
-    content.lines = withCodeUnits(bytes, &content.encoding, [cancel](qsizetype count, const auto &unit) {
-        return splitAndUnscramble(count, unit, cancel);
+    bool writtenForm = false;
+    content.lines = withCodeUnits(bytes, &content.encoding, [&](qsizetype count, const auto &unit) {
+        return splitAndUnscramble(count, unit, cancel, &writtenForm);
     });
+    // Only a UTF-16 file is read straight from its bytes, mark and all.
+    content.inWrittenForm =
+        writtenForm && (content.encoding == TextEncoding::Utf16LE || content.encoding == TextEncoding::Utf16BE);
     return content;
 }
 
@@ -224,14 +233,32 @@ TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::opti
 QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding)
 {
+    return EncodeChangedPasswordList(plainLines, {}, {}, readEncoding, encoding);
+}
+
+QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::map<qsizetype, QString> &replaced,
+                                     const QStringList &appended, std::optional<TextEncoding> readEncoding,
+                                     TextEncoding *encoding, qsizetype roomBefore, qsizetype roomAfter)
+{
     const bool utf8 = readEncoding == TextEncoding::Utf8Bom;
     const bool bigEndian = !utf8 && readEncoding == TextEncoding::Utf16BE;
     // Room for the mark in front: a list of a million lines is not copied once more to add it.
     const qsizetype markSize = utf8 ? 0 : 2;
+    const qsizetype base = plainLines.size();
+    // Most lines are the list's own; a replaced one is looked up only within the range of them.
+    const qsizetype firstReplaced = replaced.empty() ? base : replaced.begin()->first;
+    const qsizetype lastReplaced = replaced.empty() ? -1 : replaced.rbegin()->first;
+    const auto lineAt = [&](qsizetype n) -> QStringView {
+        if (n >= base)
+            return appended.at(n - base);
+        if (n >= firstReplaced && n <= lastReplaced)
+            if (const auto it = replaced.find(n); it != replaced.end())
+                return it->second;
+        return plainLines.view(n);
+    };
     qsizetype unstorable = 0;
-    QByteArray bytes = storedUtf16Lines(
-        plainLines.size(), [&](qsizetype n) { return plainLines.view(n); }, utf8 ? false : bigEndian, markSize,
-        &unstorable);
+    QByteArray bytes = storedUtf16Lines(base + appended.size(), lineAt, utf8 ? false : bigEndian,
+                                        utf8 ? 0 : roomBefore + markSize, &unstorable, utf8 ? 0 : roomAfter);
     // A line break inside a stored line would split it on reading and shift every later number.
     if (unstorable)
         throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
@@ -242,13 +269,15 @@ QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<Text
         const QStringView stored(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
         if (stored.isValidUtf16()) {
             *encoding = TextEncoding::Utf8Bom;
-            return QByteArray("\xEF\xBB\xBF") + stored.toUtf8();
+            return QByteArray(roomBefore, '\0') + QByteArray("\xEF\xBB\xBF") + stored.toUtf8() +
+                   QByteArray(roomAfter, '\0');
         }
-        return EncodePasswordList(plainLines, TextEncoding::Utf16LE, encoding);
+        return EncodeChangedPasswordList(plainLines, replaced, appended, TextEncoding::Utf16LE, encoding, roomBefore,
+                                         roomAfter);
     }
     *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
-    bytes[0] = bigEndian ? '\xFE' : '\xFF';
-    bytes[1] = bigEndian ? '\xFF' : '\xFE';
+    bytes[roomBefore] = bigEndian ? '\xFE' : '\xFF';
+    bytes[roomBefore + 1] = bigEndian ? '\xFF' : '\xFE';
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <optional>
 
 // Folder "data" + "passordliste.txt".
@@ -36,12 +37,21 @@ QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<Text
                               TextEncoding *encoding);
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding);
+// The same for `plainLines` with the lines of `replaced` (index -> plain text) in place of their own
+// and `appended` after them, without making the changed list. `roomBefore` and `roomAfter` bytes
+// of no meaning are left before and after the file's bytes, for a caller that wraps them in place.
+QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::map<qsizetype, QString> &replaced,
+                                     const QStringList &appended, std::optional<TextEncoding> readEncoding,
+                                     TextEncoding *encoding, qsizetype roomBefore = 0, qsizetype roomAfter = 0);
 // Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
 // stops a long list early with ListLoadCancelled.
 struct ListLoadCancelled : std::exception {};
 struct PasswordListLines {
     CompactLines lines;    // plain text
     TextEncoding encoding; // as read
+    // Whether the bytes are exactly what EncodePasswordList makes of `lines` in `encoding`: a UTF-16
+    // file with its mark, every line stored with its markers and ended by CR LF.
+    bool inWrittenForm = false;
 };
 PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 // Line `index` (from 0) of a list file's bytes, unscrambled, without making the others: the lines

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -36,9 +37,47 @@ ListChange ListChange::replace(int index, QString expected, QString text, LogAs 
 
 namespace {
 
+// What tells the version of the list file this store knows from any other. Every copy of the
+// program writes the list by renaming a whole new file into place, so a version is one inode: the
+// identity holds its device and inode number, size, time of change (mtime) and time of status
+// change (ctime), all to the nanosecond. Another copy's write shows as another inode: the new file
+// is made while the old one still has its name, so the two never share a number. An inode number
+// can come back only once its version is gone, two writes later at the earliest; and the ctime,
+// which no program can set (it is the moment of the inode's last change, as the system's clock
+// had it), then tells the versions apart, however equal their sizes, lines and mtimes (which a
+// program can set). The clock behind ctime moves in steps (a scheduler tick, a few milliseconds):
+// two writes within one step could share it. So after each write the store keeps the list's lock
+// until the clock has passed the written file's ctime (waitPastChangeTime), and no later write by
+// a copy that takes the lock can carry the same ctime. A program that writes the file in place
+// without the lock changes its ctime too; only such a write within the very tick of ours, to the
+// same size, could go unseen.
 platform::FileIdentity identityOf(const QString &path)
 {
     return platform::fileIdentity(QFile::encodeName(path).toStdString());
+}
+
+std::int64_t coarseClockNs()
+{
+    timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+    clock_gettime(CLOCK_REALTIME_COARSE, &now); // the clock file times are taken from
+#else
+    clock_gettime(CLOCK_REALTIME, &now);
+#endif
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Waits, still holding the lock, until the clock has passed `written`'s ctime (see identityOf).
+// A ctime far ahead of this machine's clock (a file server's clock) is not waited for.
+void waitPastChangeTime(const platform::FileIdentity &written)
+{
+    constexpr std::int64_t longestWaitNs = 50'000'000;
+    if (!written.exists || written.changedNs - coarseClockNs() >= longestWaitNs)
+        return;
+    while (coarseClockNs() <= written.changedNs) {
+        const timespec pause{0, 500'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 QByteArray readWholeFile(const QString &path)
@@ -54,15 +93,17 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
-// The list file's bytes: as stored, or opened from the encrypted file. A file that does not open is
-// refused as an unreadable one, naming the file.
-QByteArray readListBytes(const QString &path, const ListSeal *seal)
+// The list file's bytes: as stored, or opened from the encrypted file where it was read, so that a
+// long list is not held twice. `holder` holds them; what is returned is a view into it. A file that
+// does not open is refused as an unreadable one, naming the file.
+QByteArray readListBytes(const QString &path, const ListSeal *seal, QByteArray &holder)
 {
-    QByteArray stored = readWholeFile(path);
+    holder = readWholeFile(path);
     if (!seal)
-        return stored;
+        return holder;
     try {
-        return seal->open(stored);
+        const qsizetype from = seal->openInPlace(holder);
+        return QByteArray::fromRawData(holder.constData() + from, holder.size() - from - SealedListRoomAfter);
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
     }
@@ -101,6 +142,8 @@ public:
         m_count = bytes.size() / 2 - 1;
         m_swap = m_bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
         m_lineStarts.clear();
+        m_writtenForm = true;
+        m_plainUnits = 0;
         qsizetype start = 0;
         for (qsizetype i = 0; i < m_count; ++i) {
             const char16_t c = unit(i);
@@ -111,6 +154,8 @@ public:
             if (i + 1 >= m_count || unit(i + 1) != u'\n')
                 return false; // a lone CR
             m_lineStarts.push_back(start);
+            m_writtenForm = m_writtenForm && i - start >= 2 && unit(start) == u'z' && unit(i - 1) == u'2';
+            m_plainUnits += std::max<qsizetype>(i - start - 2, 0);
             start = i + 2;
             ++i;
         }
@@ -119,6 +164,15 @@ public:
 
     bool bigEndian() const { return m_bigEndian; }
     qsizetype lineCount() const { return static_cast<qsizetype>(m_lineStarts.size()); }
+    // Whether every line has its markers, so that the bytes are what writing the lines gives.
+    bool inWrittenForm() const { return m_writtenForm; }
+    // Code units of the plain lines together.
+    qsizetype plainUnits() const { return m_plainUnits; }
+    // Code units of plain line `index`.
+    qsizetype plainLength(qsizetype index) const
+    {
+        return std::max<qsizetype>(lineEnd(index) - m_lineStarts[index] - 2, 0);
+    }
 
     // Whether stored line `index` is the stored form of `plain`.
     bool lineHolds(qsizetype index, const QString &plain) const
@@ -170,6 +224,8 @@ private:
     qsizetype m_count = 0;
     bool m_bigEndian = false;
     bool m_swap = false;
+    bool m_writtenForm = false;
+    qsizetype m_plainUnits = 0;
     std::vector<qsizetype> m_lineStarts;
 };
 
@@ -218,6 +274,14 @@ void PasswordListStore::setPath(const QString &path)
     m_path = path;
     m_identity = {};
     m_encoding.reset();
+    know(false, -1, -1);
+}
+
+void PasswordListStore::know(bool inWrittenForm, qsizetype lines, qsizetype units)
+{
+    m_inWrittenForm = inWrittenForm;
+    m_knownLines = lines;
+    m_knownUnits = units;
 }
 
 ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel, const ListSeal *seal)
@@ -231,9 +295,11 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    PasswordListLines content = DecodePasswordLines(readListBytes(path, seal), cancel);
+    QByteArray holder;
+    PasswordListLines content = DecodePasswordLines(readListBytes(path, seal, holder), cancel);
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
+    snapshot.inWrittenForm = content.inWrittenForm;
     return snapshot;
 }
 
@@ -246,7 +312,8 @@ PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype in
         return {};
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    return FindPasswordLine(readListBytes(path, seal), index);
+    QByteArray holder;
+    return FindPasswordLine(readListBytes(path, seal, holder), index);
 }
 
 std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
@@ -255,6 +322,7 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
         return std::nullopt;
     m_identity = snapshot.identity;
     m_encoding = snapshot.encoding;
+    know(snapshot.inWrittenForm, snapshot.lines->size(), snapshot.lines->textSize());
     return std::move(snapshot.lines);
 }
 
@@ -279,11 +347,26 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
     ListCommit result;
-    QByteArray current;                                    // the file as it is now
+    QByteArray holder;                                     // what was read, opened
+    QByteArray current;                                    // the file as it is now, when read
     std::optional<TextEncoding> readEncoding = m_encoding; // how it was read
     QByteArray bytes;                                      // what is to be written
+    qsizetype sealFrom = -1;                               // where the list starts in `bytes` when sealed in place
     TextEncoding encoding = TextEncoding::Utf16LE;         // how that is written
     bool linesKnown = false;                               // whether result.lines is the list as written
+    // What will be known of the written file, or of the file as read (see know()).
+    bool writtenForm = true;
+    bool fileRead = false;
+    bool currentForm = false;
+    qsizetype writtenLines = -1;
+    qsizetype writtenUnits = -1;
+
+    // The file is the version this store knows, which holds exactly the written form of the lines
+    // the window shows: a change is written from those lines without reading the file. A sealed
+    // list gets room around them to be sealed where it is encoded, so that it is not held twice.
+    const bool fromShownLines = before.exists && !othersChanged && shown == 0 && !rewriteWhole && m_encoding &&
+                                m_inWrittenForm && shownLines.size() == m_knownLines &&
+                                shownLines.textSize() == m_knownUnits;
 
     if (!before.exists && !mayRecreate)
         throw ListFileError(fileOpenErrorText(m_path, ENOENT));
@@ -309,8 +392,52 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         result.landedAt = applyChanges(result.lines, changes);
         bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
         linesKnown = true;
+    } else if (fromShownLines) {
+        const qsizetype count = shownLines.size();
+        std::map<qsizetype, QString> replaced;
+        QStringList appended;
+        for (const ListChange &change : changes) {
+            if (change.kind == ListChange::Kind::Append) {
+                result.landedAt.append(static_cast<int>(count + appended.size()));
+                appended += change.texts;
+                continue;
+            }
+            // The current text of each line is followed through the changes, so that two changes
+            // of one line check each other.
+            bool holds = false;
+            if (change.index >= count && change.index < count + appended.size()) {
+                holds = appended[change.index - count] == change.expected;
+                if (holds)
+                    appended[change.index - count] = change.texts.value(0);
+            } else if (change.index >= 0 && change.index < count) {
+                const auto earlier = replaced.find(change.index);
+                holds = earlier != replaced.end() ? earlier->second == change.expected
+                                                  : shownLines.holds(change.index, change.expected);
+                if (holds)
+                    replaced[change.index] = change.texts.value(0);
+            }
+            result.landedAt.append(holds ? change.index : -1);
+        }
+        if (!replaced.empty() || !appended.isEmpty()) {
+            sealFrom = m_seal ? m_seal->roomBefore() : 0;
+            bytes = EncodeChangedPasswordList(shownLines, replaced, appended, m_encoding, &encoding, sealFrom,
+                                              m_seal ? SealedListRoomAfter : 0);
+            writtenLines = count + appended.size();
+            writtenUnits = shownLines.textSize();
+            for (const auto &[index, text] : replaced)
+                writtenUnits += text.size() - shownLines.view(index).size();
+            for (const QString &text : std::as_const(appended))
+                writtenUnits += text.size();
+        }
+        if (anyRefused(result.landedAt)) {
+            // The window is shown anew: its lines with what landed.
+            result.lines = shownLines;
+            applyChanges(result.lines, changes);
+            linesKnown = true;
+        }
     } else {
-        current = readListBytes(m_path, m_seal.get());
+        current = readListBytes(m_path, m_seal.get(), holder);
+        fileRead = true;
         Utf16ListBytes inPlace;
         bool changedInPlace = !rewriteWhole && inPlace.parse(current);
         std::map<qsizetype, QString> replaced;
@@ -342,9 +469,17 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             readEncoding = encoding;
             if (!replaced.empty() || !appended.isEmpty())
                 bytes = inPlace.rewritten(replaced, appended);
+            writtenForm = inPlace.inWrittenForm();
+            writtenLines = inPlace.lineCount() + appended.size();
+            writtenUnits = inPlace.plainUnits();
+            for (const auto &[index, text] : replaced)
+                writtenUnits += text.size() - inPlace.plainLength(index);
+            for (const QString &text : std::as_const(appended))
+                writtenUnits += text.size();
         } else {
             PasswordListLines content = DecodePasswordLines(current);
             readEncoding = content.encoding;
+            currentForm = content.inWrittenForm;
             result.lines = std::move(content.lines);
             result.landedAt = applyChanges(result.lines, changes);
             bytes = EncodePasswordList(result.lines, readEncoding, &encoding);
@@ -357,20 +492,38 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const bool write = !bytes.isEmpty() && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
+    result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
+    if (result.showAnew && !linesKnown) {
+        // The window is shown the file as it is now: as written, or as read when nothing is.
+        PasswordListLines content = DecodePasswordLines(write ? bytes : current);
+        result.lines = std::move(content.lines);
+        (write ? writtenForm : currentForm) = content.inWrittenForm;
+        linesKnown = true;
+    }
+    if (linesKnown) {
+        writtenLines = result.lines.size();
+        writtenUnits = result.lines.textSize();
+    }
     if (write) {
-        if (const int error = writeWholeFile(m_path, m_seal ? m_seal->seal(bytes) : bytes, FilePrivacy::OwnerOnly))
+        int error = 0;
+        if (m_seal && sealFrom >= 0) {
+            m_seal->sealInPlace(bytes, sealFrom);
+            error = writeWholeFile(m_path, bytes, FilePrivacy::OwnerOnly);
+        } else {
+            error = writeWholeFile(m_path, m_seal ? m_seal->seal(bytes) : bytes, FilePrivacy::OwnerOnly);
+        }
+        if (error)
             throw ListFileError(fileCreateErrorText(m_path, error));
         m_identity = identityOf(m_path);
         m_encoding = encoding;
-    }
-
-    result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
-    if (result.showAnew && !linesKnown)
-        result.lines = DecodePasswordLines(write ? bytes : current).lines;
-    if (result.showAnew && !write) {
+        know(writtenForm && writtenLines >= 0, writtenLines, writtenUnits);
+        waitPastChangeTime(m_identity);
+    } else if (result.showAnew) {
         // The window is about to show the file as it is: that is the version now known here.
         m_identity = before;
         m_encoding = readEncoding;
+        if (fileRead)
+            know(currentForm, writtenLines, writtenUnits);
     }
     if (!result.showAnew)
         result.lines.clear();

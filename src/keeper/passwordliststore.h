@@ -57,6 +57,7 @@ struct ListSnapshot {
     platform::FileIdentity identity;
     std::optional<CompactLines> lines; // none: no file
     TextEncoding encoding = TextEncoding::Utf16LE;
+    bool inWrittenForm = false; // the file holds exactly what writing `lines` gives (PasswordListLines)
 };
 
 class PasswordListStore {
@@ -100,15 +101,27 @@ public:
     // missing, the list is written anew from `shownLines` plus the rest, unless `mayRecreate` is
     // false (the window never read the list whole). `rewriteWhole` writes every line afresh by
     // the file's encoding rules (the save command) instead of touching only the changed lines.
+    // When the file is still the version this store last read or wrote and `shown` is 0,
+    // `shownLines` must be that version's lines (as adopt() and every commit left them): the change
+    // is then written from them without reading the file again.
     // Throws ListFileError with the file untouched when the lock cannot be taken or the file
     // cannot be read or written, KodeskrinError when a new line could not be stored.
     ListCommit commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
                       bool rewriteWhole, bool mayRecreate = true, const BeforeWrite &beforeWrite = {});
 
 private:
+    // Sets what is known of the version last read or written here (see below); lines -1: nothing,
+    // and the next change reads the file.
+    void know(bool inWrittenForm, qsizetype lines, qsizetype units);
+
     QString m_path;
     platform::FileIdentity m_identity;      // of the version last read or written here
     std::optional<TextEncoding> m_encoding; // as last read or written
+    // Whether that version holds exactly what writing its lines in m_encoding gives, and how many
+    // lines and code units they have: what a change written without reading the file relies on.
+    bool m_inWrittenForm = false;
+    qsizetype m_knownLines = -1;
+    qsizetype m_knownUnits = -1;
     std::shared_ptr<const ListSeal> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own
 };

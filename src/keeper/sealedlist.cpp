@@ -2,6 +2,7 @@
 
 #include "keeper/bytefields.h"
 
+#include <cstring>
 #include <sodium.h>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr qsizetype keyBytes = crypto_box_PUBLICKEYBYTES;
 constexpr qsizetype sealedKeyBytes = crypto_box_SEALBYTES + crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr qsizetype nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr qsizetype tagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+static_assert(SealedListRoomAfter == tagBytes);
 // A name is user@domain; nothing near this long.
 constexpr qsizetype maximumNameBytes = 1024;
 
@@ -116,20 +118,53 @@ SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &public
     return listKey;
 }
 
-QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
+qsizetype SealedListRoomBefore(const SealedListHeader &header)
+{
+    return SealedListHeaderBytes(header).size() + nonceBytes;
+}
+
+void SealListFileInPlace(QByteArray &file, const SealedListHeader &header, const SecretBytes &listKey)
 {
     EnsureSodium();
-    QByteArray nonce(nonceBytes, '\0');
-    randombytes_buf(nonce.data(), static_cast<std::size_t>(nonce.size()));
-    const QByteArray authenticated = SealedListHeaderBytes(header) + nonce;
-    QByteArray file = authenticated;
-    file.resize(authenticated.size() + plainFile.size() + tagBytes);
+    const QByteArray headerBytes = SealedListHeaderBytes(header);
+    const qsizetype sealedFrom = headerBytes.size() + nonceBytes;
+    const qsizetype plainSize = file.size() - sealedFrom - SealedListRoomAfter;
+    char *const data = file.data();
+    std::memcpy(data, headerBytes.constData(), static_cast<std::size_t>(headerBytes.size()));
+    unsigned char *const nonce = reinterpret_cast<unsigned char *>(data) + headerBytes.size();
+    randombytes_buf(nonce, nonceBytes);
+    // The list is sealed where it stands; the header and the nonce are authenticated with it.
+    unsigned char *const sealed = reinterpret_cast<unsigned char *>(data) + sealedFrom;
     unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        reinterpret_cast<unsigned char *>(file.data() + authenticated.size()), &sealedSize, unsignedData(plainFile),
-        static_cast<unsigned long long>(plainFile.size()), unsignedData(authenticated),
-        static_cast<unsigned long long>(authenticated.size()), nullptr, unsignedData(nonce), listKey.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, &sealedSize, sealed, static_cast<unsigned long long>(plainSize),
+                                               reinterpret_cast<const unsigned char *>(data),
+                                               static_cast<unsigned long long>(sealedFrom), nullptr, nonce,
+                                               listKey.data());
+}
+
+QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
+{
+    const qsizetype before = SealedListRoomBefore(header);
+    QByteArray file(before + plainFile.size() + SealedListRoomAfter, Qt::Uninitialized);
+    std::memcpy(file.data() + before, plainFile.constData(), static_cast<std::size_t>(plainFile.size()));
+    SealListFileInPlace(file, header, listKey);
     return file;
+}
+
+qsizetype OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey)
+{
+    EnsureSodium();
+    const SealedListFile read = ReadSealedListHeader(file);
+    const qsizetype sealedSize = file.size() - read.sealedFrom;
+    unsigned char *const sealed = reinterpret_cast<unsigned char *>(file.data()) + read.sealedFrom;
+    unsigned long long plainSize = 0;
+    // Nothing is opened unless every byte is whole: the check comes before the decryption.
+    if (listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES ||
+        crypto_aead_xchacha20poly1305_ietf_decrypt(
+            sealed, &plainSize, nullptr, sealed, static_cast<unsigned long long>(sealedSize), unsignedData(file),
+            static_cast<unsigned long long>(read.sealedFrom), unsignedData(read.nonce), listKey.data()) != 0)
+        throw notOpened();
+    return read.sealedFrom;
 }
 
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)

@@ -68,3 +68,15 @@ QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &hea
 // The list file's bytes from an encrypted file. Throws SealedListError when the file is not whole
 // or any byte of it was changed, or when `listKey` is not its key.
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey);
+
+// The same two without a second copy of a long list. The encrypted file has the header and the
+// nonce before the list file's bytes (SealedListRoomBefore) and the tag after them.
+qsizetype SealedListRoomBefore(const SealedListHeader &header);
+constexpr qsizetype SealedListRoomAfter = 16;
+// `file` holds a list file's bytes between SealedListRoomBefore(header) bytes and
+// SealedListRoomAfter bytes of no meaning; it becomes the encrypted file, as SealListFile makes it.
+void SealListFileInPlace(QByteArray &file, const SealedListHeader &header, const SecretBytes &listKey);
+// Opens the encrypted `file` where it stands: the list file's bytes are then in `file` from the
+// position returned up to its last SealedListRoomAfter bytes. Throws as OpenListFile; `file` is then
+// of no further use.
+qsizetype OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey);
