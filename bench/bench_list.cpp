@@ -5,25 +5,42 @@
 // largest list. Then the shared list: one change (append, and a change in place) from taking the
 // file's lock to releasing it, beside the synced save floor, and the time a window takes to show a
 // change another copy made, beside the load time. Runs in a throw-away folder; prints figures only.
+//
+// Then the list file alone, as the command line and the window's store use it, plain beside
+// encrypted at 100,000 and 1,000,000 lines: loading it, and one change (in place, and an append)
+// beside a synced write of the very bytes that change writes and beside the list encoded (and
+// sealed) and written synced; the key derivation (Argon2id of the person's key file) apart; and the
+// peak memory of a load and a change against the file's size, each measured in a process of its
+// own. `bench_list --store` prints only these figures.
 #include "app/application.h"
 #include "app/mainform.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
-#include "keeper/sharedpasswordlist.h"
 #include "benchpasswords.h"
+#include "benchtiming.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "env/textlines.h"
+#include "keeper/listencryption.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/passwordliststore.h"
+#include "keeper/personkey.h"
+#include "keeper/sharedpasswordlist.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -40,18 +57,321 @@ double bestOf(int runs, const std::function<void()> &work)
     return best;
 }
 
-} // namespace
+// The throw-away person key's passphrase.
+const QString benchPassphrase = QStringLiteral("benk-passfrase");
 
-int main(int argc, char **argv)
+double msSince(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
+
+// What the kernel says of this process's memory, in KiB: resident now, and the peak since the last
+// reset.
+struct Memory {
+    long residentKb = 0;
+    long peakKb = 0;
+};
+
+Memory memoryNow()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    qputenv("APPDATA", QFile::encodeName(dir.path() + QStringLiteral("/appdata")));
-    QDir::setCurrent(dir.path());
-    KodeskrinApplication app(argc, argv);
-    LogModuleStart();
-    StartEnvironment({});
+    Memory memory;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        std::abort();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        long kib = 0;
+        if (std::sscanf(line.constData(), "VmRSS: %ld kB", &kib) == 1)
+            memory.residentKb = kib;
+        else if (std::sscanf(line.constData(), "VmHWM: %ld kB", &kib) == 1)
+            memory.peakKb = kib;
+    }
+    return memory;
+}
+
+// Gives the heap's free room back and starts the peak anew from what is resident now.
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::abort();
+}
+
+// `bytes` written to a new file at `path` and synced to the disk.
+void writeSynced(const QByteArray &name, const QByteArray &bytes)
+{
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        std::abort();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n <= 0)
+            std::abort();
+        written += n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        std::abort();
+}
+
+// The floor of one change: the very bytes it wrote, written to a new file and synced. The old file
+// is removed first, outside the time.
+double syncedWrite(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    QElapsedTimer timer;
+    timer.start();
+    writeSynced(name, bytes);
+    return msSince(timer);
+}
+
+// The floor of writing the list from its lines, as the window's save floor above measures it: the
+// lines encoded (and sealed, for the encrypted form) and written synced to a new file.
+double encodedWrite(const QString &path, const CompactLines &lines, const ListSeal *seal)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    QElapsedTimer timer;
+    timer.start();
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    const QByteArray bytes = EncodePasswordList(lines, TextEncoding::Utf16LE, &encoding);
+    writeSynced(name, seal ? seal->seal(bytes) : bytes);
+    return msSince(timer);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    return file.readAll();
+}
+
+// One change as the command line makes it: the line in the middle gets another last character.
+// Returns the time from taking the lock to releasing it; `lines` follows the file.
+double changeInPlace(PasswordListStore &store, CompactLines &lines)
+{
+    const qsizetype middle = lines.size() / 2;
+    const QString now = lines.line(middle);
+    QString next = now;
+    next.back() = now.back() == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+    QElapsedTimer timer;
+    timer.start();
+    ListCommit result = store.commit({ListChange::replace(static_cast<int>(middle), now, next)}, 0, lines, false);
+    const double ms = msSince(timer);
+    if (result.landedAt.value(0) != middle)
+        std::abort();
+    if (result.showAnew)
+        lines = std::move(result.lines);
+    else
+        lines.replace(middle, next);
+    return ms;
+}
+
+double appendOne(PasswordListStore &store, CompactLines &lines)
+{
+    const QStringList added{QStringLiteral("nytt-passord")};
+    QElapsedTimer timer;
+    timer.start();
+    ListCommit result = store.commit({ListChange::append(added)}, 0, lines, false);
+    const double ms = msSince(timer);
+    if (result.landedAt.value(0) != lines.size())
+        std::abort();
+    if (result.showAnew)
+        lines = std::move(result.lines);
+    else
+        lines.append(added);
+    return ms;
+}
+
+// In a process of its own: the list at `path` (encrypted when `keyFile` is not "-") loaded and
+// changed once by a store, as the command line does it. Prints, in KiB: the resident size before
+// the load, after it, the peak of the load and the peak of the change. The person's key and the
+// seal are made before the first figure: their cost does not grow with the list.
+int storeMemory(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 5)
+        return 2;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QString keyFile = QString::fromLocal8Bit(argv[3]);
+    PasswordListStore store(path);
+    std::shared_ptr<const ListSeal> seal;
+    if (keyFile != QStringLiteral("-")) {
+        seal = std::make_shared<ListSeal>(fileBytes(path),
+                                          OpenPersonKey(fileBytes(keyFile), SecretBytes::fromText(benchPassphrase)));
+        store.setSeal(seal, QString::fromLocal8Bit(argv[4]));
+    }
+    resetPeak();
+    const long before = memoryNow().residentKb;
+    std::optional<CompactLines> lines = store.adopt(PasswordListStore::read(path, nullptr, seal.get()));
+    if (!lines)
+        return 1;
+    const Memory loaded = memoryNow();
+    resetPeak();
+    changeInPlace(store, *lines);
+    const Memory changed = memoryNow();
+    std::printf("%ld %ld %ld %ld\n", before, loaded.residentKb, loaded.peakKb, changed.peakKb);
+    return 0;
+}
+
+struct MemoryFigures {
+    double held = 0, loadPeak = 0, changePeak = 0; // times the file's size, above the process before the load
+};
+
+MemoryFigures measureMemory(const QString &program, const QString &path, const QString &keyFile,
+                            const QString &lockedAs)
+{
+    QProcess child;
+    child.start(program, {QStringLiteral("--store-memory"), path, keyFile, lockedAs});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        std::abort();
+    long before = 0, held = 0, loadPeak = 0, changePeak = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld %ld", &before, &held, &loadPeak,
+                    &changePeak) != 4)
+        std::abort();
+    const double fileKb = QFileInfo(path).size() / 1024.0;
+    return {(held - before) / fileKb, (loadPeak - before) / fileKb, (changePeak - before) / fileKb};
+}
+
+// The list file alone, plain beside encrypted: see the top of this file.
+void storeFigures(const QString &folder, const QString &program)
+{
+    std::printf("\nThe list file alone (the store under the command line and the window), medians\n");
+    const SecretBytes passphrase = SecretBytes::fromText(benchPassphrase);
+    const PersonKeyPair keys = NewPersonKeyPair();
+    std::vector<double> sealKey, openKey;
+    QByteArray keyFileBytes;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        keyFileBytes = SealPersonKey(keys, passphrase);
+        sealKey.push_back(msSince(timer));
+        timer.restart();
+        const PersonKeyPair opened = OpenPersonKey(keyFileBytes, passphrase);
+        openKey.push_back(msSince(timer));
+    }
+    const QString keyFile = folder + QStringLiteral("/benk.nokkel");
+    if (writeWholeFile(keyFile, keyFileBytes, FilePrivacy::OwnerOnly) != 0)
+        std::abort();
+    std::printf("key derivation, apart (Argon2id at the key file's limits): sealing the key file %.1f ms, "
+                "opening it %.1f ms\n\n",
+                median(sealKey), median(openKey));
+
+    struct Form {
+        const char *name = "";
+        QString path;
+        QString lockedAs;
+        std::shared_ptr<const ListSeal> seal;
+        double load = 0, change = 0, changeFloor = 0, append = 0, appendFloor = 0, encodedFloor = 0;
+        MemoryFigures memory;
+    };
+    QList<std::pair<int, std::array<Form, 2>>> figures;
+    for (const int count : {100000, 1000000}) {
+        const QString plainFolder = folder + QStringLiteral("/vanlig-%1").arg(count);
+        const QString sealedFolder = folder + QStringLiteral("/kryptert-%1").arg(count);
+        QDir().mkpath(plainFolder);
+        QDir().mkpath(sealedFolder);
+        std::array<Form, 2> forms;
+        forms[0].name = "plain";
+        forms[0].path = plainFolder + QStringLiteral("/passordliste.txt");
+        forms[1].name = "encrypted";
+        forms[1].lockedAs = sealedFolder + QStringLiteral("/passordliste.txt");
+        {
+            const QStringList passwords = makePasswords(count);
+            SavePasswordList(forms[0].path, passwords, std::nullopt);
+            SavePasswordList(forms[1].lockedAs, passwords, std::nullopt);
+        }
+        forms[1].path = EncryptedListPathBeside(forms[1].lockedAs);
+        forms[1].seal = EncryptList(forms[1].lockedAs, forms[1].path, QStringLiteral("benk@benk"),
+                                    PersonKeyPair{keys.publicKey, keys.secretKey.copy()})
+                            .seal;
+
+        const int runs = count >= 1000000 ? 7 : 11;
+        std::array<PasswordListStore, 2> stores;
+        std::array<CompactLines, 2> lines;
+        std::array<std::vector<double>, 2> load, change, changeFloor, append, appendFloor, encodedFloor;
+        for (int f = 0; f < 2; ++f) {
+            stores[f].setPath(forms[f].path);
+            if (forms[f].seal)
+                stores[f].setSeal(forms[f].seal, forms[f].lockedAs);
+        }
+        // The forms take turns, so that the machine's other work falls on both alike.
+        for (int i = 0; i < runs; ++i)
+            for (int f = 0; f < 2; ++f) {
+                QElapsedTimer timer;
+                timer.start();
+                std::optional<CompactLines> read =
+                    stores[f].adopt(PasswordListStore::read(forms[f].path, nullptr, forms[f].seal.get()));
+                load[f].push_back(msSince(timer));
+                if (!read || read->size() != count)
+                    std::abort();
+                lines[f] = std::move(*read);
+            }
+        const QString floorPath = folder + QStringLiteral("/synket-skriving");
+        // Each timed step starts with the heap's free room given back, so that none of them finds
+        // the pages of the one before: a long list's buffer is new memory each time, as it is in a
+        // program that has done other work since its last change.
+        const auto trimmed = [](double ms) {
+            malloc_trim(0);
+            return ms;
+        };
+        for (int i = 0; i < runs; ++i)
+            for (int f = 0; f < 2; ++f) {
+                malloc_trim(0);
+                change[f].push_back(trimmed(changeInPlace(stores[f], lines[f])));
+                const QByteArray changed = fileBytes(forms[f].path);
+                changeFloor[f].push_back(trimmed(syncedWrite(floorPath, changed)));
+                append[f].push_back(trimmed(appendOne(stores[f], lines[f])));
+                const QByteArray appended = fileBytes(forms[f].path);
+                appendFloor[f].push_back(trimmed(syncedWrite(floorPath, appended)));
+                encodedFloor[f].push_back(trimmed(encodedWrite(floorPath, lines[f], forms[f].seal.get())));
+            }
+        QFile::remove(floorPath);
+        lines = {};
+        for (int f = 0; f < 2; ++f) {
+            forms[f].load = median(load[f]);
+            forms[f].change = median(change[f]);
+            forms[f].changeFloor = median(changeFloor[f]);
+            forms[f].append = median(append[f]);
+            forms[f].appendFloor = median(appendFloor[f]);
+            forms[f].encodedFloor = median(encodedFloor[f]);
+            forms[f].memory = measureMemory(program, forms[f].path, f == 0 ? QStringLiteral("-") : keyFile,
+                                            forms[f].lockedAs.isEmpty() ? QStringLiteral("-") : forms[f].lockedAs);
+        }
+        figures.append({count, forms});
+    }
+
+    std::printf("%-9s %-10s %8s %8s %10s %10s %14s %6s %15s %6s\n", "lines", "form", "file MB", "load ms", "change ms",
+                "append ms", "synced wr. ms", "ratio", "enc.+wr. ms", "ratio");
+    for (const auto &[count, forms] : figures)
+        for (const Form &f : forms) {
+            const double slower = std::max(f.change / f.changeFloor, f.append / f.appendFloor);
+            std::printf("%-9d %-10s %8.1f %8.1f %10.1f %10.1f %14.1f %6.2f %15.1f %6.2f\n", count, f.name,
+                        QFileInfo(f.path).size() / 1e6, f.load, f.change, f.append, f.changeFloor, slower,
+                        f.encodedFloor, std::max(f.change, f.append) / f.encodedFloor);
+        }
+    std::printf("(change, append: one change from taking the list's lock to releasing it, through the rename and\n"
+                " the folder's sync; synced wr.: the very bytes it wrote, written to a new file and synced;\n"
+                " enc.+wr.: the lines encoded (and sealed) and written so, the window's save floor; the ratios\n"
+                " take the slower of change and append; goal: at most 1.3)\n\n");
+
+    std::printf("%-9s %22s %22s %22s\n", "lines", "load enc./plain", "change enc./plain", "append enc./plain");
+    for (const auto &[count, forms] : figures)
+        std::printf("%-9d %22.2f %22.2f %22.2f\n", count, forms[1].load / forms[0].load,
+                    forms[1].change / forms[0].change, forms[1].append / forms[0].append);
+    std::printf("(goal: at most 1.2)\n\n");
+
+    std::printf("%-9s %-10s %18s %12s %14s\n", "lines", "form", "held after load", "load peak", "change peak");
+    for (const auto &[count, forms] : figures)
+        for (const Form &f : forms)
+            std::printf("%-9d %-10s %17.2fx %11.2fx %13.2fx\n", count, f.name, f.memory.held, f.memory.loadPeak,
+                        f.memory.changePeak);
+    std::printf("(resident memory above the process before the load, times the file's size, each form in a\n"
+                " process of its own; goal for the peaks: at most 2.5)\n");
+}
+
+// The window's figures: see the top of this file.
+void windowFigures()
+{
     const QString path = PasswordListPath();
 
     struct SharedFigures {
@@ -157,5 +477,25 @@ int main(int argc, char **argv)
             std::abort();
     });
     std::printf("main window shown with 1000000 lines: %.1f ms\n", shown);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--store-memory") == 0)
+        return storeMemory(argc, argv);
+    const bool storeOnly = argc > 1 && std::strcmp(argv[1], "--store") == 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("APPDATA", QFile::encodeName(dir.path() + QStringLiteral("/appdata")));
+    QDir::setCurrent(dir.path());
+    KodeskrinApplication app(argc, argv);
+    LogModuleStart();
+    StartEnvironment({});
+    if (!storeOnly)
+        windowFigures();
+    storeFigures(dir.path(), QCoreApplication::applicationFilePath());
     return 0;
 }
