@@ -28,10 +28,10 @@ enum class ListForm { None, Plain, Encrypted, Both };
 // The form the list has on disk. What a switch that was cut off left beside the list is settled
 // first, under the plain list's change lock (waited for as any change waits): with both forms
 // there, the new form stays and the old one goes when the marker says so and both files are still
-// the ones it describes; otherwise the marker (and the new form's unfinished copy) goes. Both
-// means both forms are there and nothing says which one holds (an older copy of the program made
-// a new plain list beside the encrypted one), or a marker cannot be understood, or the lock could
-// not be had: then nothing is changed.
+// the ones it describes; with one form there (or none), the new form's unfinished copy and the
+// marker go. Both means both forms are there and nothing says which one holds (an older copy of
+// the program made a new plain list beside the encrypted one), or a marker cannot be understood,
+// or the lock could not be had: then nothing is changed.
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
 
 struct SwitchedOn {

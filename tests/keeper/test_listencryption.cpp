@@ -422,9 +422,13 @@ void TestListEncryption::killedSwitchLeavesOneWholeList()
         QProcess child;
         QVERIFY(startChild(child));
         clock.start();
+        // Until the switch is over, not until the process is: its exit is no part of it.
+        while (!child.canReadLine())
+            QVERIFY(child.waitForReadyRead(30000));
+        switchNs = std::max(switchNs, clock.nsecsElapsed());
+        QCOMPARE(child.readLine(), QByteArray("ferdig\n"));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
-        switchNs = std::max(switchNs, clock.nsecsElapsed());
         QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), decrypting ? ListForm::Plain : ListForm::Encrypted);
         checkOneWholeList(QStringLiteral("a whole switch"));
         if (QTest::currentTestFailed())
