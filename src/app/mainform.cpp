@@ -6,6 +6,8 @@
 #include "app/icons.h"
 #include "app/nyttpassordform.h"
 #include "app/passfraseform.h"
+#include "app/personerform.h"
+#include "app/personkeyring.h"
 #include "app/passordstate.h"
 #include "app/passwordclipboard.h"
 #include "app/reserverform.h"
@@ -322,10 +324,12 @@ void TMainForm::buildMenus()
     muligheter->addSeparator();
     Krypter1 = muligheter->addAction(QStringLiteral("Krypter passordlisten…"));
     SlaaAvKryptering1 = muligheter->addAction(QStringLiteral("Slå av kryptering…"));
+    Personer1 = muligheter->addAction(QStringLiteral("Personer med tilgang…"));
     bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
     bind(Visloggfil1, &TMainForm::SpeedButton8Click);
     bind(Krypter1, &TMainForm::Krypter1Click);
     bind(SlaaAvKryptering1, &TMainForm::SlaaAvKryptering1Click);
+    bind(Personer1, &TMainForm::Personer1Click);
 
     QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
     Visdetfonetiskealfabetet1 = hjelp->addAction(QStringLiteral("Fonetisk alfabet"));
@@ -409,6 +413,7 @@ void TMainForm::showListState()
         button->setEnabled(open);
     Krypter1->setEnabled(!reading && state == State::Plain && !m_list->readFailed());
     SlaaAvKryptering1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
+    Personer1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
     Laas1->setEnabled(!reading && state == State::Encrypted);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;
@@ -618,10 +623,27 @@ void TMainForm::unlockList()
             throw KodeskrinError(error.text() + QStringLiteral(" Passordlisten er ikke åpnet."));
         }
     };
-    if (named) {
+    // At start the key may come from the desktop's keyring; after a lock the passphrase is asked.
+    if (named && !m_keyringTried) {
+        m_keyringTried = true;
+        if (std::optional<PersonKeyPair> remembered = RememberedPersonKey(publicKey)) {
+            try {
+                openWith(std::move(*remembered));
+            } catch (const SealedListError &) {
+                seal.reset(); // the file is read again below, with the passphrase, and says why
+            }
+        }
+    }
+    if (named && !seal) {
         TPassfraseForm form(this, TPassfraseForm::Purpose::OpenList);
+        const KeyringState keyring = PersonKeyringState();
+        const bool remembered = keyring.available && RememberedPersonKey(publicKey).has_value();
+        form.offerRemembering(keyring, remembered);
+        PersonKeyPair toRemember;
         form.setPassphraseHandler([&](const SecretBytes &passphrase) {
             PersonKeyPair keys = OpenPersonKeyFile(passphrase);
+            if (form.remembers())
+                toRemember = {keys.publicKey, keys.secretKey.copy()};
             try {
                 openWith(std::move(keys));
             } catch (const SealedListError &error) {
@@ -632,7 +654,18 @@ void TMainForm::unlockList()
         });
         form.setRecoveryKeyHandler(recover);
         form.exec();
-    } else {
+        // The list opens whatever the keyring says; a keyring that refuses is told about.
+        if (seal && !form.takesRecoveryKey()) {
+            try {
+                if (!toRemember.publicKey.isEmpty())
+                    RememberPersonKey(toRemember);
+                else if (remembered)
+                    ForgetPersonKey(publicKey);
+            } catch (const KodeskrinError &error) {
+                ShowErrorBox(error.text());
+            }
+        }
+    } else if (!named) {
         TIngenTilgangForm form(this, QFileInfo(plain).absolutePath(), recover);
         form.exec();
     }
@@ -737,6 +770,14 @@ void TMainForm::SlaaAvKryptering1Click()
             QStringLiteral("Slå av kryptering")))
         return;
     m_list->decrypt();
+}
+
+void TMainForm::Personer1Click()
+{
+    if (!m_list->isEncrypted() || !m_list->seal())
+        return;
+    TPersonerForm form(this, PasswordListPath(), m_list->seal());
+    form.exec();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

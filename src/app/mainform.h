@@ -62,6 +62,7 @@ public:
     QAction *Laas1 = nullptr;
     QAction *Krypter1 = nullptr;
     QAction *SlaaAvKryptering1 = nullptr;
+    QAction *Personer1 = nullptr; // the persons with access to the encrypted list
     // Over the locked list: opens it again.
     QPushButton *AapneListeBtn = nullptr;
     // Keys without a menu item of their own (the menus keep their texts): Ctrl+N anywhere in the
@@ -116,6 +117,7 @@ public:
     void Laas1Click();
     void Krypter1Click();
     void SlaaAvKryptering1Click();
+    void Personer1Click();
 
     // How long an idle "minute" lasts before the window locks; tests make it short.
     static void setIdleMinuteForTests(int ms);
@@ -168,5 +170,7 @@ private:
     QTimer *m_copyNoticeTimer = nullptr;
     bool m_programSelects = false;
     bool m_askingForKey = false;
+    // The desktop's keyring is asked for the key once, at start.
+    bool m_keyringTried = false;
     QTimer *m_idleTimer = nullptr;
 };

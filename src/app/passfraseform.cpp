@@ -1,6 +1,7 @@
 #include "app/passfraseform.h"
 
 #include "app/application.h"
+#include "app/personkeyring.h"
 #include "env/busycursor.h"
 #include "env/messages.h"
 #include "keeper/accessrequest.h"
@@ -8,6 +9,7 @@
 #include "keeper/personkeyfile.h"
 #include "keeper/sealedlist.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,17 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
     MeldingLabel->hide();
     layout->addWidget(MeldingLabel);
 
+    if (purpose == Purpose::OpenList) {
+        HuskCheck = new QCheckBox(QStringLiteral("&Husk på denne maskinen"), this);
+        HuskCheck->setObjectName(QStringLiteral("HuskCheck"));
+        HuskGrunnLabel = new QLabel(this);
+        HuskGrunnLabel->setObjectName(QStringLiteral("HuskGrunnLabel"));
+        HuskGrunnLabel->setWordWrap(true);
+        HuskGrunnLabel->hide();
+        layout->addWidget(HuskCheck);
+        layout->addWidget(HuskGrunnLabel);
+    }
+
     auto *buttons = new QHBoxLayout;
     if (purpose == Purpose::OpenList) {
         RecoveryBtn = new QPushButton(QStringLiteral("Gjenopprettingsnøkkel…"), this);
@@ -121,8 +134,23 @@ void TPassfraseForm::setTakesRecoveryKey(bool recovery)
     Label1->setText(recovery ? QStringLiteral("Gjenopprettingsnøkkelen fra gjenopprettingsarket:")
                              : QStringLiteral("Passfrase for nøkkelen din:"));
     RecoveryBtn->setText(recovery ? QStringLiteral("Passfrase…") : QStringLiteral("Gjenopprettingsnøkkel…"));
+    // The recovery key is never remembered: only this person's own key is.
+    HuskCheck->setVisible(!recovery);
+    HuskGrunnLabel->setVisible(!recovery && !HuskCheck->isEnabled());
     PassfraseEdit->setFocus();
 }
+
+void TPassfraseForm::offerRemembering(const KeyringState &keyring, bool remembered)
+{
+    if (!HuskCheck)
+        return;
+    HuskCheck->setEnabled(keyring.available);
+    HuskCheck->setChecked(keyring.available && remembered);
+    HuskGrunnLabel->setText(keyring.reason);
+    HuskGrunnLabel->setVisible(!keyring.available && !m_recovery);
+}
+
+bool TPassfraseForm::remembers() const { return HuskCheck && !m_recovery && HuskCheck->isChecked(); }
 
 void TPassfraseForm::showProblem(const QString &text)
 {

@@ -11,8 +11,10 @@
 #include <QDialog>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
+struct KeyringState;
 class QPushButton;
 
 class TPassfraseForm : public QDialog {
@@ -38,6 +40,8 @@ public:
     QPushButton *AapneBtn = nullptr;    // "Åpne" (NewKey: "Lag nøkkel")
     QPushButton *AvbrytBtn = nullptr;   // "Avbryt"
     QPushButton *RecoveryBtn = nullptr; // OpenList: "Gjenopprettingsnøkkel…", then "Passfrase…"
+    QCheckBox *HuskCheck = nullptr;     // OpenList: "Husk på denne maskinen"
+    QLabel *HuskGrunnLabel = nullptr;   // OpenList: why the key cannot be remembered here
 
     void setPassphraseHandler(PassphraseHandler handler) { m_passphraseHandler = std::move(handler); }
     void setRecoveryKeyHandler(RecoveryKeyHandler handler) { m_recoveryHandler = std::move(handler); }
@@ -45,6 +49,11 @@ public:
     bool takesRecoveryKey() const { return m_recovery; }
     // Switches between the passphrase and the recovery key.
     void setTakesRecoveryKey(bool recovery);
+    // Offers "Husk på denne maskinen", ticked when the keyring holds the key already; without a
+    // keyring the option is off and the dialog says why.
+    void offerRemembering(const KeyringState &keyring, bool remembered);
+    // Whether the key is to be kept in the keyring once it has opened the list.
+    bool remembers() const;
 
     void AapneBtnClick();
 

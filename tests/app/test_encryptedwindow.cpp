@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -221,6 +222,12 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
             QTest::mouseClick(form->AvbrytBtn, Qt::LeftButton);
             QVERIFY(form->PassfraseEdit->text().isEmpty());
         } else {
+            // No keyring in a test: the option is off, and the dialog says why.
+            QVERIFY(!form->HuskCheck->isEnabled());
+            QVERIFY(!form->HuskCheck->isChecked());
+            QVERIFY(form->HuskGrunnLabel->isVisible());
+            QVERIFY2(form->HuskGrunnLabel->text().contains(QStringLiteral("nøkkelring")),
+                     qPrintable(form->HuskGrunnLabel->text()));
             typeAndOpen(form, passphrase);
         }
         asked = true;

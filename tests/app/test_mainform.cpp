@@ -260,6 +260,7 @@ void TestMainForm::controlsMenusAndHints()
                      QStringLiteral("  Lås Ctrl+L"), QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
                      QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
                      QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
+                     QStringLiteral("  Personer med tilgang… "),
                      QStringLiteral("Hjelp"), QStringLiteral("  Fonetisk alfabet Ctrl+F1"),
                      QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;

@@ -43,6 +43,11 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
     qputenv("TEMP", QFile::encodeName(base + QStringLiteral("/temp")));
     qputenv("USERNAME", "testbruker");
     qputenv("USERDOMAIN", "TESTDOMENE");
+    // No test reaches the user's own keyring: only a test in a session of its own (with its own
+    // keyring daemon) has a session bus.
+    if (!qEnvironmentVariableIsSet("KODESKRIN_KEYRING_SESSION"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + base +
+                                                              QStringLiteral("/ingen-buss")));
     m_previousWorkFolder = QDir::currentPath();
     QDir::setCurrent(base + QStringLiteral("/work"));
 

@@ -1,0 +1,140 @@
+// "Husk på denne maskinen" in the main window, against a real Secret Service (gnome-keyring-daemon
+// in a D-Bus session of the test's own, see keyringsession.sh): remembered, the key opens the
+// list at the next start without a question; after a lock the passphrase is asked again, and the
+// option unticked forgets the key.
+#include "app/mainform.h"
+#include "app/passfraseform.h"
+#include "app/personkeyring.h"
+#include "env/eventlog.h"
+#include "env/settings.h"
+#include "env/startup.h"
+#include "keeper/listencryption.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/passwordlog.h"
+#include "keeper/personkeyfile.h"
+#include "keeper/sharedpasswordlist.h"
+#include "testsupport/testenv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const QString passphrase = QStringLiteral("riktig hest batteri");
+
+// Runs `act` on the passphrase dialog once it is on the screen, from inside its own event loop.
+void onPassphraseDialog(QObject *context, std::function<void(TPassfraseForm *)> act)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto *dialog = qobject_cast<TPassfraseForm *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start();
+}
+
+void tick(QCheckBox *box, bool on)
+{
+    if (box->isChecked() != on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
+
+} // namespace
+
+class TestRememberedKey : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rememberedKeyOpensAtStartOnly();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+void TestRememberedKey::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("KODESKRIN_KEYRING_SESSION"),
+             "run through keyringsession.sh, never against the user's own keyring");
+}
+
+void TestRememberedKey::rememberedKeyOpensAtStartOnly()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    LogModuleStart();
+    StartEnvironment({});
+    LogFileName = LogFolder + QStringLiteral("kodeskrin_2.log");
+    const QString plain = PasswordListPath();
+    QDir().mkpath(QFileInfo(plain).absolutePath());
+    SavePasswordList(plain, {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    PersonKeyPair keys = CreatePersonKey(SecretBytes::fromText(passphrase));
+    const QByteArray publicKey = keys.publicKey;
+    EncryptList(plain, EncryptedListPathBeside(plain), PasswordLogUser(), std::move(keys));
+    QVERIFY(!RememberedPersonKey(publicKey));
+
+    // First start: asked, with the option on offer; ticked, the key goes to the keyring.
+    bool offered = false;
+    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+        offered = form->HuskCheck->isVisible() && form->HuskCheck->isEnabled() && !form->HuskCheck->isChecked() &&
+                  !form->HuskGrunnLabel->isVisible();
+        tick(form->HuskCheck, true);
+        QTest::keyClicks(form->PassfraseEdit, passphrase);
+        QTest::mouseClick(form->AapneBtn, Qt::LeftButton);
+    });
+    auto window = std::make_unique<TMainForm>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->passwordList()->isEncrypted());
+    QVERIFY(offered);
+    QCOMPARE(window->passwords()->lines(), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
+    const std::optional<PersonKeyPair> remembered = RememberedPersonKey(publicKey);
+    QVERIFY(remembered);
+    QCOMPARE(remembered->publicKey, publicKey);
+    window.reset();
+
+    // Next start: no question at all.
+    bool asked = false;
+    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+        asked = true;
+        form->reject();
+    });
+    window = std::make_unique<TMainForm>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->passwordList()->isEncrypted());
+    QCOMPARE(window->passwords()->lines(), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
+    QVERIFY(!asked);
+
+    // Locked, the passphrase is asked again; unticked, the keyring forgets the key.
+    window->Laas1->trigger();
+    QVERIFY(window->passwordList()->isLocked());
+    bool stillTicked = false;
+    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+        stillTicked = form->HuskCheck->isChecked();
+        tick(form->HuskCheck, false);
+        QTest::keyClicks(form->PassfraseEdit, passphrase);
+        QTest::mouseClick(form->AapneBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->AapneListeBtn, Qt::LeftButton);
+    QTRY_VERIFY(window->passwordList()->isEncrypted());
+    QVERIFY(stillTicked);
+    QVERIFY(!RememberedPersonKey(publicKey));
+    QVERIFY(m_env->boxes.isEmpty());
+    window.reset();
+    m_env.reset();
+}
+
+QTEST_MAIN(TestRememberedKey)
+#include "test_rememberedkey.moc"
