@@ -57,11 +57,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
         access.path = access.plainPath;
         return access;
     case ListForm::Both:
-        throw CliFailure(ExitStatus::ListUnavailable,
-                         QStringLiteral("Både \"%1\" og den krypterte \"%2\" finnes. Programmet gjetter ikke på "
-                                        "hvilken som gjelder, og endrer ingen av dem; flytt den som ikke gjelder, "
-                                        "bort.")
-                             .arg(access.plainPath, encrypted));
+        throw CliFailure(ExitStatus::ListUnavailable, UnsettledListFormText(access.plainPath));
     case ListForm::Encrypted:
         break;
     }

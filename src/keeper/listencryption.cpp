@@ -316,6 +316,24 @@ ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath)
     return settleSwitch(plainPath, encryptedPath);
 }
 
+QString UnsettledListFormText(const QString &plainPath)
+{
+    const QString encrypted = EncryptedListPathBeside(plainPath);
+    const QString marker = ListSwitchMarkerPathBeside(plainPath);
+    QString text = QFileInfo::exists(plainPath) && QFileInfo::exists(encrypted)
+                       ? QStringLiteral("Både \"%1\" og den krypterte \"%2\" finnes. Programmet gjetter ikke på "
+                                        "hvilken som gjelder, og endrer ingen av dem; flytt den som ikke gjelder, "
+                                        "bort.")
+                             .arg(plainPath, encrypted)
+                       : QStringLiteral("Passordlistens form kan ikke avgjøres nå.");
+    if (QFileInfo::exists(marker))
+        text += QStringLiteral(" Et bytte mellom den vanlige og den krypterte formen ble avbrutt, og merket \"%1\" "
+                               "kan ikke brukes til å gjøre det ferdig (det er endret eller uleselig, eller listen "
+                               "er i bruk av en annen akkurat nå). Ingen av filene er endret.")
+                    .arg(marker);
+    return text;
+}
+
 SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, const QString &person,
                        PersonKeyPair keys)
 {

@@ -34,6 +34,10 @@ enum class ListForm { None, Plain, Encrypted, Both };
 // or the lock could not be had: then nothing is changed.
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
 
+// What to tell the user when ListFormOnDisk answers Both: the two files found, or a switch cut
+// off that cannot be finished now (its marker named).
+QString UnsettledListFormText(const QString &plainPath);
+
 struct SwitchedOn {
     SecretBytes recoverySeed;       // to be printed on the recovery sheet, then forgotten
     std::shared_ptr<ListSeal> seal; // opens the list with the person's key

@@ -39,10 +39,7 @@ QString lockedText(const QString &plainPath)
 
 QString bothFormsText(const QString &plainPath)
 {
-    return QStringLiteral("Både \"%1\" og den krypterte \"%2\" finnes. Programmet gjetter ikke på hvilken som "
-                          "gjelder, og endrer ingen av dem; flytt den som ikke gjelder, bort. Ingenting blir skrevet "
-                          "til passordlisten.")
-        .arg(plainPath, EncryptedListPathBeside(plainPath));
+    return UnsettledListFormText(plainPath) + QStringLiteral(" Ingenting blir skrevet til passordlisten.");
 }
 
 QString decryptedElsewhereText(const QString &plainPath)

@@ -341,6 +341,10 @@ void TestListEncryption::switchRefusesAMarkerItCannotUnderstand()
              (QStringList{QStringLiteral("passordliste.bytter"), QStringLiteral("passordliste.txt")}));
     QCOMPARE(readBytes(plainPath()), plain);
     QCOMPARE(readBytes(markerPath()), QByteArrayLiteral("til: kryptert\n"));
+    // The user hears of the marker, not of two forms that are not there.
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Both);
+    const QString told = UnsettledListFormText(plainPath());
+    QVERIFY2(told.contains(markerPath()) && !told.contains(encryptedPath()), qPrintable(told));
 
     // Once the user has moved it away, the switch goes ahead.
     QVERIFY(QFile::remove(markerPath()));
