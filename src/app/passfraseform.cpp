@@ -262,7 +262,8 @@ void TIngenTilgangForm::showFingerprint()
     }
     Label1->setText(QStringLiteral("Passordlisten er kryptert, og du har ikke tilgang til den ennå.\n\n"
                                    "En person med tilgang kan gi deg tilgang. Be om tilgang, og les fingeravtrykket "
-                                   "til nøkkelen din for henne, så hun kan se at det er nøkkelen din:"));
+                                   "til nøkkelen din for den som gir deg tilgang, så vedkommende ser at det er "
+                                   "nøkkelen din:"));
     FingeravtrykkLabel->setText(KeyFingerprint(PersonPublicKey()));
     FingeravtrykkLabel->show();
 }
@@ -278,12 +279,17 @@ void TIngenTilgangForm::TilgangBtnClick()
     }
     const QByteArray publicKey = PersonPublicKey();
     WriteAccessRequest(m_dataFolder, PasswordLogUser(), publicKey);
-    ShowMessageBox(dialogTitle,
-                   QStringLiteral("Forespørselen din om tilgang er lagt i mappen til passordlisten (\"%1\").\n\n"
-                                  "En person med tilgang må gi deg tilgang. Hun ser fingeravtrykket til nøkkelen "
-                                  "din; sammenlign det med ditt før hun gir tilgang:\n\n%2")
-                       .arg(m_dataFolder, KeyFingerprint(publicKey)));
-    reject();
+    // Told in the dialog itself, which keeps the fingerprint in view for the call to come.
+    Label1->setText(QStringLiteral("Forespørselen din om tilgang er lagt i mappen til passordlisten (\"%1\").\n\n"
+                                   "En person med tilgang gir deg tilgang fra «Personer med tilgang…». Les dette "
+                                   "fingeravtrykket for vedkommende, som sammenligner det med det som står der, før "
+                                   "tilgangen blir gitt:")
+                        .arg(m_dataFolder));
+    FingeravtrykkLabel->setText(KeyFingerprint(publicKey));
+    FingeravtrykkLabel->show();
+    TilgangBtn->setEnabled(false);
+    LukkBtn->setDefault(true);
+    LukkBtn->setFocus();
 }
 
 void TIngenTilgangForm::RecoveryBtnClick()

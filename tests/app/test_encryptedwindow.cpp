@@ -502,7 +502,11 @@ void TestEncryptedWindow::personWithoutAccessAsksForIt()
             typeAndOpen(newKey, passphrase);
         });
         QTest::mouseClick(form->TilgangBtn, Qt::LeftButton);
-        fingerprintShown = form->FingeravtrykkLabel->text();
+        // Told in the dialog, with the fingerprint to read to whoever gives access.
+        QVERIFY2(form->Label1->text().contains(QStringLiteral("lagt i mappen")), qPrintable(form->Label1->text()));
+        QVERIFY(!form->TilgangBtn->isEnabled());
+        fingerprintShown = form->FingeravtrykkLabel->isVisible() ? form->FingeravtrykkLabel->text() : QString();
+        QTest::mouseClick(form->LukkBtn, Qt::LeftButton);
     });
     m_form = std::make_unique<TMainForm>();
     m_form->show();
@@ -514,9 +518,7 @@ void TestEncryptedWindow::personWithoutAccessAsksForIt()
     const std::optional<AccessRequest> request = PendingAccessRequest(QFileInfo(plainPath()).absolutePath(), publicKey);
     QVERIFY(request);
     QCOMPARE(request->name, user);
-    // The user is told to compare the fingerprint with whoever gives access.
-    QCOMPARE(m_env->boxes.size(), 1);
-    QVERIFY(m_env->boxes.first().text.contains(KeyFingerprint(publicKey)));
+    QVERIFY(m_env->boxes.isEmpty());
     QVERIFY(m_form->passwordList()->isLocked());
     QCOMPARE(m_form->passwords()->lineCount(), 0);
     QCOMPARE(readBytes(encryptedPath()), sealed);
