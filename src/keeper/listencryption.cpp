@@ -15,10 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -132,26 +129,9 @@ std::optional<SwitchMarker> readMarker(const QString &path)
     return parseMarker(bytes);
 }
 
-// Syncs the folder of `path`, so that a rename in it survives a power cut. Some file systems
-// cannot sync a folder; that is no error.
-int syncFolderOf(const QString &path)
-{
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    int error = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        error = errno;
-    ::close(fd);
-    return error;
-}
-
 int renameDurably(const QString &from, const QString &to)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return errno;
-    return syncFolderOf(to);
+    return platform::renameFileDurably(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString());
 }
 
 // The copy of the new form that a switch cut off before renaming it into place is no list: it

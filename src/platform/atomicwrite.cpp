@@ -204,6 +204,13 @@ int removeFileDurably(const std::string &path)
     return syncFolder(path);
 }
 
+int renameFileDurably(const std::string &from, const std::string &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return errno;
+    return syncFolder(to);
+}
+
 FileIdentity fileIdentity(const std::string &path)
 {
     struct stat info {};

@@ -30,6 +30,10 @@ int writeFileAtomically(const std::string &path, const char *data, size_t size, 
 // (also when there was no file) or the system's error number.
 int removeFileDurably(const std::string &path);
 
+// Renames `from` to `to` (in the same folder, replacing `to`) and syncs the folder, so that the
+// rename survives a power cut. Returns 0 or the system's error number.
+int renameFileDurably(const std::string &from, const std::string &to);
+
 // Where a write of `path` lands. A path that is not a symbolic link is written where it is. A
 // link is written through to its final target, in the target's folder, when that target is a
 // regular file with the link's own file name (a list reached through a link to a shared folder

@@ -19,6 +19,7 @@
 #include "keeper/recoverykey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "print/printform.h"
+#include "testsupport/modaldialog.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>
@@ -43,23 +44,6 @@ const QString passphrase = QStringLiteral("riktig hest batteri");
 const QString recoveryLogLine = QStringLiteral("PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV ") + user;
 
 QStringList threeLines() { return {QStringLiteral("en"), QStringLiteral("Søt ø"), QStringLiteral("tre")}; }
-
-// Runs `act` on the next modal dialog of type Dialog once it is on the screen: from inside the
-// dialog's own event loop, which is where a test meets a modal dialog.
-template <typename Dialog> void onModal(QObject *context, std::function<void(Dialog *)> act)
-{
-    auto *poll = new QTimer(context);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
 
 void typeAndOpen(TPassfraseForm *form, const QString &text)
 {

@@ -14,6 +14,7 @@
 #include "keeper/passwordlog.h"
 #include "keeper/personkeyfile.h"
 #include "keeper/sharedpasswordlist.h"
+#include "testsupport/modaldialog.h"
 #include "testsupport/testenv.h"
 
 #include <QApplication>
@@ -29,22 +30,6 @@
 namespace {
 
 const QString passphrase = QStringLiteral("riktig hest batteri");
-
-// Runs `act` on the passphrase dialog once it is on the screen, from inside its own event loop.
-void onPassphraseDialog(QObject *context, std::function<void(TPassfraseForm *)> act)
-{
-    auto *poll = new QTimer(context);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto *dialog = qobject_cast<TPassfraseForm *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
 
 void tick(QCheckBox *box, bool on)
 {
@@ -86,7 +71,7 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
 
     // First start: asked, with the option on offer; ticked, the key goes to the keyring.
     bool offered = false;
-    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
         offered = form->HuskCheck->isVisible() && form->HuskCheck->isEnabled() && !form->HuskCheck->isChecked() &&
                   !form->HuskGrunnLabel->isVisible();
         tick(form->HuskCheck, true);
@@ -106,7 +91,9 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
 
     // Next start: no question at all.
     bool asked = false;
-    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+    // Watched only until the list is open, so that the watch cannot answer the question below.
+    auto watch = std::make_unique<QObject>();
+    onModal<TPassfraseForm>(watch.get(), [&](TPassfraseForm *form) {
         asked = true;
         form->reject();
     });
@@ -116,12 +103,13 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
     QTRY_VERIFY(window->passwordList()->isEncrypted());
     QCOMPARE(window->passwords()->lines(), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
     QVERIFY(!asked);
+    watch.reset();
 
     // Locked, the passphrase is asked again; unticked, the keyring forgets the key.
     window->Laas1->trigger();
     QVERIFY(window->passwordList()->isLocked());
     bool stillTicked = false;
-    onPassphraseDialog(this, [&](TPassfraseForm *form) {
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
         stillTicked = form->HuskCheck->isChecked();
         tick(form->HuskCheck, false);
         QTest::keyClicks(form->PassfraseEdit, passphrase);
