@@ -197,8 +197,11 @@ void TPassfraseForm::AapneBtnClick()
         wipe(typed);
         if (!m_recovery)
             throw;
-        showProblem(
-            QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten: %1 Prøv igjen.").arg(error.text()));
+        // A key that is typed wrong says so itself; a whole key of another list does not open this one.
+        showProblem(error.text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen"))
+                        ? error.text() + QStringLiteral(" Prøv igjen.")
+                        : QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten: %1 Prøv igjen.")
+                              .arg(error.text()));
         return;
     } catch (...) {
         wipe(typed);

@@ -196,6 +196,12 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
         } else if (way == QLatin1String("recovery key")) {
             QTest::mouseClick(form->RecoveryBtn, Qt::LeftButton);
             QCOMPARE(form->PassfraseEdit->echoMode(), QLineEdit::Normal);
+            // One character typed wrong is told as a typing error.
+            QString typo = RecoveryKeyGroups(m_recoverySeed).join(QLatin1Char(' '));
+            typo[0] = typo.at(0) == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+            typeAndOpen(form, typo);
+            QVERIFY2(form->MeldingLabel->text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen kan ikke brukes")),
+                     qPrintable(form->MeldingLabel->text()));
             // A whole recovery key, but of another list.
             typeAndOpen(form, RecoveryKeyGroups(NewRecoverySeed()).join(QLatin1Char(' ')));
             QVERIFY(form->isVisible());
