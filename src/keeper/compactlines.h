@@ -26,6 +26,8 @@ public:
         return QStringView(m_text.constData() + start, endOf(index) - start);
     }
     QString line(qsizetype index) const { return view(index).toString(); }
+    // Where line `index` (0 <= index <= size()) starts among the code units of all lines together.
+    qsizetype startOf(qsizetype index) const { return index == 0 ? 0 : endOf(index - 1); }
     // Whether line `index` holds `text`; no string is made.
     bool holds(qsizetype index, QStringView text) const { return view(index) == text; }
 
@@ -57,7 +59,6 @@ public:
 
 private:
     qsizetype endOf(qsizetype index) const { return m_wide ? m_wideEnds.at(index) : qsizetype(m_ends.at(index)); }
-    qsizetype startOf(qsizetype index) const { return index == 0 ? 0 : endOf(index - 1); }
     // Makes room in the line ends for a text of `units` code units.
     void fitEnds(qsizetype units);
     void appendEnd(qsizetype end);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 QString PasswordListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.txt"); }
 
@@ -133,9 +134,45 @@ template <typename Use> auto withCodeUnits(const QByteArray &bytes, TextEncoding
     return use(text.size(), [units](qsizetype i) { return units[i]; });
 }
 
+// Stores code unit `unit` at `out` (which may be at an odd address), its bytes swapped or not.
+template <bool Swap> inline char *putUnit(char *out, char16_t unit)
+{
+    if (Swap)
+        unit = static_cast<char16_t>((unit << 8) | (unit >> 8));
+    std::memcpy(out, &unit, sizeof unit);
+    return out + sizeof unit;
+}
+
+// Every line scrambled and ended by CR LF, as UTF-16 units in the host's order swapped or not,
+// from `out` on. Returns the number (1-based) of the first line whose stored form would hold a CR
+// or LF, or 0.
+template <bool Swap, typename LineAt> qsizetype putStoredLines(char *out, qsizetype count, const LineAt &lineAt)
+{
+    qsizetype firstBad = 0;
+    for (qsizetype n = 0; n < count; ++n) {
+        const QStringView line = lineAt(n);
+        const char16_t *in = line.utf16();
+        const qsizetype size = line.size();
+        out = putUnit<Swap>(out, u'z');
+        bool breaks = false;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto stored = static_cast<char16_t>(in[i] + (i + 1));
+            breaks |= stored == u'\r' || stored == u'\n';
+            out = putUnit<Swap>(out, stored);
+        }
+        out = putUnit<Swap>(out, u'2');
+        out = putUnit<Swap>(out, u'\r');
+        out = putUnit<Swap>(out, u'\n');
+        if (breaks && firstBad == 0)
+            firstBad = n + 1;
+    }
+    return firstBad;
+}
+
 // Every line scrambled and ended by CR LF, as UTF-16 units after `prefix` bytes and before
-// `suffix` bytes (both left for the caller). Returns in `unstorable` the number (1-based) of the
-// first line whose stored form would hold a CR or LF, or 0.
+// `suffix` bytes (both left for the caller; the room before may be of any size, so the units are
+// stored byte by byte). Returns in `unstorable` the number (1-based) of the first line whose stored
+// form would hold a CR or LF, or 0.
 template <typename LineAt>
 QByteArray storedUtf16Lines(qsizetype count, const LineAt &lineAt, bool bigEndian, qsizetype prefix,
                             qsizetype *unstorable = nullptr, qsizetype suffix = 0)
@@ -144,31 +181,12 @@ QByteArray storedUtf16Lines(qsizetype count, const LineAt &lineAt, bool bigEndia
     for (qsizetype n = 0; n < count; ++n)
         units += lineAt(n).size() + 4; // "z", "2", CR, LF
     QByteArray bytes(prefix + units * 2 + suffix, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(bytes.data() + prefix);
-    char16_t *out = begin;
-    qsizetype firstBad = 0;
-    for (qsizetype n = 0; n < count; ++n) {
-        const QStringView line = lineAt(n);
-        const char16_t *in = line.utf16();
-        const qsizetype size = line.size();
-        *out++ = u'z';
-        bool breaks = false;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto stored = static_cast<char16_t>(in[i] + (i + 1));
-            breaks |= stored == u'\r' || stored == u'\n';
-            *out++ = stored;
-        }
-        *out++ = u'2';
-        *out++ = u'\r';
-        *out++ = u'\n';
-        if (breaks && firstBad == 0)
-            firstBad = n + 1;
-    }
+    char *const begin = bytes.data() + prefix;
+    const qsizetype firstBad = bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+                                   ? putStoredLines<true>(begin, count, lineAt)
+                                   : putStoredLines<false>(begin, count, lineAt);
     if (unstorable)
         *unstorable = firstBad;
-    if (bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian))
-        for (qsizetype i = 0; i < units; ++i)
-            begin[i] = static_cast<char16_t>((begin[i] << 8) | (begin[i] >> 8));
     return bytes;
 }
 
@@ -279,6 +297,81 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
     bytes[roomBefore] = bigEndian ? '\xFE' : '\xFF';
     bytes[roomBefore + 1] = bigEndian ? '\xFF' : '\xFE';
     return bytes;
+}
+
+bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
+                       const std::map<qsizetype, QString> &replaced, const QStringList &appended,
+                       std::optional<TextEncoding> readEncoding, qsizetype roomAfter)
+{
+    // The mark the encoder would write for `readEncoding` must be the one there.
+    if (readEncoding == TextEncoding::Utf8Bom || from < 0 || size < 2 || buffer.size() < from + size)
+        return false;
+    const bool bigEndian = readEncoding == TextEncoding::Utf16BE;
+    const QByteArray mark = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    const qsizetype count = plainLines.size();
+    if (std::memcmp(buffer.constData() + from, mark.constData(), 2) != 0 ||
+        size != 2 + 2 * (plainLines.textSize() + 4 * count))
+        return false;
+    // Where stored line `n` starts: every line before it holds its text and four units more.
+    const auto lineAt = [&](qsizetype n) { return from + 2 + 2 * (plainLines.startOf(n) + 4 * n); };
+    const auto storedLine = [bigEndian](QStringView line, qsizetype *unstorable) {
+        return storedUtf16Lines(
+            1, [line](qsizetype) { return line; }, bigEndian, 0, unstorable);
+    };
+    struct Patch {
+        qsizetype at;      // where the line's bytes start now, before any of the patches
+        qsizetype oldSize; // their size
+        QByteArray bytes;  // its new bytes
+    };
+    std::vector<Patch> patches;
+    patches.reserve(replaced.size());
+    qsizetype newSize = size;
+    qsizetype largest = size; // the longest the bytes become on the way
+    for (const auto &[index, text] : replaced) {
+        if (index < 0 || index >= count)
+            return false;
+        qsizetype unstorable = 0;
+        const QByteArray old = storedLine(plainLines.view(index), nullptr);
+        QByteArray line = storedLine(text, &unstorable);
+        const qsizetype at = lineAt(index);
+        if (unstorable || std::memcmp(buffer.constData() + at, old.constData(), static_cast<size_t>(old.size())) != 0)
+            return false;
+        newSize += line.size() - old.size();
+        largest = std::max(largest, newSize);
+        patches.push_back({at, old.size(), std::move(line)});
+    }
+    qsizetype unstorable = 0;
+    const QByteArray tail = storedUtf16Lines(
+        appended.size(), [&](qsizetype n) { return QStringView(appended.at(n)); }, bigEndian, 0, &unstorable);
+    if (unstorable)
+        return false;
+    newSize += tail.size();
+    largest = std::max(largest, newSize);
+
+    // A buffer that grows is given some room beyond, so that the next lines appended fit in it.
+    const qsizetype needed = from + largest + roomAfter;
+    if (needed > buffer.capacity())
+        buffer.reserve(needed + needed / 64 + 4096);
+    if (needed > buffer.size())
+        buffer.resize(needed);
+    char *const data = buffer.data();
+    qsizetype end = from + size; // where the list's bytes end, as patched so far
+    qsizetype moved = 0;         // how far the lines after the last patched one have moved
+    for (const Patch &patch : patches) {
+        const qsizetype at = patch.at + moved;
+        const qsizetype oldEnd = at + patch.oldSize;
+        const qsizetype newLineSize = patch.bytes.size();
+        if (newLineSize != patch.oldSize)
+            std::memmove(data + at + newLineSize, data + oldEnd, static_cast<size_t>(end - oldEnd));
+        std::memcpy(data + at, patch.bytes.constData(), static_cast<size_t>(newLineSize));
+        moved += newLineSize - patch.oldSize;
+        end += newLineSize - patch.oldSize;
+    }
+    if (!tail.isEmpty())
+        std::memcpy(data + end, tail.constData(), static_cast<size_t>(tail.size()));
+    buffer.resize(from + newSize + roomAfter);
+    size = newSize;
+    return true;
 }
 
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,

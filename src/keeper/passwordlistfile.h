@@ -43,6 +43,16 @@ QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextE
 QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::map<qsizetype, QString> &replaced,
                                      const QStringList &appended, std::optional<TextEncoding> readEncoding,
                                      TextEncoding *encoding, qsizetype roomBefore = 0, qsizetype roomAfter = 0);
+// The same change made where the list's bytes stand, without encoding the unchanged lines: `buffer`
+// holds from `from` on the `size` bytes that EncodePasswordList makes of `plainLines` in
+// `readEncoding`, a UTF-16 one; they become, in place, what EncodeChangedPasswordList makes of the
+// same changes (a line of another length moves the bytes after it), followed by `roomAfter` bytes
+// of no meaning, and `size` their new size. False, with `buffer` and `size` untouched, when the
+// bytes are not that list's at the changed lines, or a changed line cannot be stored: the caller
+// then encodes the changed list instead.
+bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
+                       const std::map<qsizetype, QString> &replaced, const QStringList &appended,
+                       std::optional<TextEncoding> readEncoding, qsizetype roomAfter = 0);
 // Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
 // stops a long list early with ListLoadCancelled.
 struct ListLoadCancelled : std::exception {};

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -94,16 +95,20 @@ QByteArray readWholeFile(const QString &path)
 }
 
 // The list file's bytes: as stored, or opened from the encrypted file where it was read, so that a
-// long list is not held twice. `holder` holds them; what is returned is a view into it. A file that
-// does not open is refused as an unreadable one, naming the file.
-QByteArray readListBytes(const QString &path, const ListSeal *seal, QByteArray &holder)
+// long list is not held twice (the header before them and the tag's room after them stay, ready to
+// seal them where they stand). A file that does not open is refused as an unreadable one, naming
+// the file.
+ListFileBytes readListBytes(const QString &path, const ListSeal *seal)
 {
-    holder = readWholeFile(path);
+    ListFileBytes read;
+    read.buffer = readWholeFile(path);
+    read.size = read.buffer.size();
     if (!seal)
-        return holder;
+        return read;
     try {
-        const qsizetype from = seal->openInPlace(holder);
-        return QByteArray::fromRawData(holder.constData() + from, holder.size() - from - SealedListRoomAfter);
+        read.from = seal->openInPlace(read.buffer);
+        read.size = read.buffer.size() - read.from - SealedListRoomAfter;
+        return read;
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
     }
@@ -138,7 +143,7 @@ public:
         else
             return false;
         m_bytes = bytes;
-        m_units = reinterpret_cast<const char16_t *>(bytes.constData()) + 1;
+        m_units = bytes.constData() + 2;
         m_count = bytes.size() / 2 - 1;
         m_swap = m_bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
         m_lineStarts.clear();
@@ -207,9 +212,11 @@ public:
     }
 
 private:
+    // Read byte by byte: an encrypted file's list may start at an odd place.
     char16_t unit(qsizetype i) const
     {
-        const char16_t u = m_units[i];
+        char16_t u;
+        std::memcpy(&u, m_units + 2 * i, sizeof u);
         return m_swap ? static_cast<char16_t>((u << 8) | (u >> 8)) : u;
     }
     // The unit index of the CR that ends line `index`.
@@ -220,7 +227,7 @@ private:
     }
 
     QByteArray m_bytes;
-    const char16_t *m_units = nullptr;
+    const char *m_units = nullptr; // after the mark
     qsizetype m_count = 0;
     bool m_bigEndian = false;
     bool m_swap = false;
@@ -267,14 +274,27 @@ QString lockFailureText(const QString &path, const FileChangeLock &lock)
 
 PasswordListStore::PasswordListStore(QString path) : m_path(std::move(path)) {}
 
+void PasswordListStore::settleBytes()
+{
+    if (!m_opening.valid())
+        return;
+    try {
+        m_bytes = m_opening.get();
+    } catch (const std::exception &) {
+        m_bytes = {}; // the next change encodes the list
+    }
+}
+
 void PasswordListStore::setPath(const QString &path)
 {
+    settleBytes();
     if (path == m_path)
         return;
     m_path = path;
     m_identity = {};
     m_encoding.reset();
     know(false, -1, -1);
+    m_bytes = {};
 }
 
 void PasswordListStore::know(bool inWrittenForm, qsizetype lines, qsizetype units)
@@ -295,11 +315,13 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    QByteArray holder;
-    PasswordListLines content = DecodePasswordLines(readListBytes(path, seal, holder), cancel);
+    ListFileBytes read = readListBytes(path, seal);
+    PasswordListLines content = DecodePasswordLines(read.view(), cancel);
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
     snapshot.inWrittenForm = content.inWrittenForm;
+    if (snapshot.inWrittenForm)
+        snapshot.bytes = std::move(read);
     return snapshot;
 }
 
@@ -312,22 +334,28 @@ PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype in
         return {};
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    QByteArray holder;
-    return FindPasswordLine(readListBytes(path, seal, holder), index);
+    const ListFileBytes read = readListBytes(path, seal);
+    return FindPasswordLine(read.view(), index);
 }
 
 std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 {
     if (!snapshot.lines)
         return std::nullopt;
+    settleBytes();
     m_identity = snapshot.identity;
     m_encoding = snapshot.encoding;
     know(snapshot.inWrittenForm, snapshot.lines->size(), snapshot.lines->textSize());
+    m_bytes = snapshot.inWrittenForm ? std::move(snapshot.bytes) : ListFileBytes();
     return std::move(snapshot.lines);
 }
 
 void PasswordListStore::setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs)
 {
+    // The list's bytes are not kept past the key they were opened with.
+    settleBytes();
+    if (seal != m_seal)
+        m_bytes = {};
     m_seal = std::move(seal);
     m_lockedAs = m_seal ? lockedAs : QString();
 }
@@ -338,6 +366,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
                                      bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
 {
     checkStorable(changes.mid(shown));
+    settleBytes();
     const BusyCursor busy;
     const QString lockedAs = m_lockedAs.isEmpty() ? m_path : m_lockedAs;
     const FileChangeLock lock(lockedAs);
@@ -347,26 +376,45 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
     ListCommit result;
-    QByteArray holder;                                     // what was read, opened
-    QByteArray current;                                    // the file as it is now, when read
+    ListFileBytes read;                                    // the file as it is now, when read (opened)
+    QByteArray current;                                    // the list's bytes in it
     std::optional<TextEncoding> readEncoding = m_encoding; // how it was read
-    QByteArray bytes;                                      // what is to be written
-    qsizetype sealFrom = -1;                               // where the list starts in `bytes` when sealed in place
+    ListFileBytes out;                                     // what is to be written
     TextEncoding encoding = TextEncoding::Utf16LE;         // how that is written
     bool linesKnown = false;                               // whether result.lines is the list as written
     // What will be known of the written file, or of the file as read (see know()).
     bool writtenForm = true;
     bool fileRead = false;
+    bool patch = false; // the change is made to the bytes kept here
     bool currentForm = false;
     qsizetype writtenLines = -1;
     qsizetype writtenUnits = -1;
 
+    // A sealed list is encoded with room around it to be sealed where it stands, so that it is not
+    // held twice.
+    const qsizetype roomBefore = m_seal ? m_seal->roomBefore() : 0;
+    const qsizetype roomAfter = m_seal ? SealedListRoomAfter : 0;
+    const auto encode = [&](const CompactLines &lines, const std::map<qsizetype, QString> &lineChanges,
+                            const QStringList &added, std::optional<TextEncoding> readAs) {
+        ListFileBytes encoded;
+        encoded.buffer = EncodeChangedPasswordList(lines, lineChanges, added, readAs, &encoding, roomBefore, roomAfter);
+        encoded.from = roomBefore;
+        encoded.size = encoded.buffer.size() - roomBefore - roomAfter;
+        return encoded;
+    };
+
     // The file is the version this store knows, which holds exactly the written form of the lines
-    // the window shows: a change is written from those lines without reading the file. A sealed
-    // list gets room around them to be sealed where it is encoded, so that it is not held twice.
+    // the window shows: a change is written from that version's bytes kept here, or else from
+    // those lines, without reading the file.
     const bool fromShownLines = before.exists && !othersChanged && shown == 0 && !rewriteWhole && m_encoding &&
                                 m_inWrittenForm && shownLines.size() == m_knownLines &&
                                 shownLines.textSize() == m_knownUnits;
+    // Any other change makes the file anew or reads it: the kept bytes are let go first.
+    if (!fromShownLines)
+        m_bytes = {};
+    // Their change, made once the change is sure to be written (see below).
+    std::map<qsizetype, QString> replaced;
+    QStringList appended;
 
     if (!before.exists && !mayRecreate)
         throw ListFileError(fileOpenErrorText(m_path, ENOENT));
@@ -384,18 +432,16 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             else
                 result.landedAt += applyChanges(result.lines, {changes[i]});
         }
-        bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
+        out = encode(result.lines, {}, {}, m_encoding);
         linesKnown = true;
     } else if (rewriteWhole && !othersChanged && shown == 0 && m_encoding) {
         // The file holds what the window shows: it is written afresh from that, unread.
         result.lines = shownLines;
         result.landedAt = applyChanges(result.lines, changes);
-        bytes = EncodePasswordList(result.lines, m_encoding, &encoding);
+        out = encode(result.lines, {}, {}, m_encoding);
         linesKnown = true;
     } else if (fromShownLines) {
         const qsizetype count = shownLines.size();
-        std::map<qsizetype, QString> replaced;
-        QStringList appended;
         for (const ListChange &change : changes) {
             if (change.kind == ListChange::Kind::Append) {
                 result.landedAt.append(static_cast<int>(count + appended.size()));
@@ -419,9 +465,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             result.landedAt.append(holds ? change.index : -1);
         }
         if (!replaced.empty() || !appended.isEmpty()) {
-            sealFrom = m_seal ? m_seal->roomBefore() : 0;
-            bytes = EncodeChangedPasswordList(shownLines, replaced, appended, m_encoding, &encoding, sealFrom,
-                                              m_seal ? SealedListRoomAfter : 0);
+            patch = true;
             writtenLines = count + appended.size();
             writtenUnits = shownLines.textSize();
             for (const auto &[index, text] : replaced)
@@ -436,12 +480,11 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             linesKnown = true;
         }
     } else {
-        current = readListBytes(m_path, m_seal.get(), holder);
+        read = readListBytes(m_path, m_seal.get());
+        current = read.view();
         fileRead = true;
         Utf16ListBytes inPlace;
         bool changedInPlace = !rewriteWhole && inPlace.parse(current);
-        std::map<qsizetype, QString> replaced;
-        QStringList appended;
         for (const ListChange &change : changes) {
             if (!changedInPlace)
                 break;
@@ -467,8 +510,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         if (changedInPlace) {
             encoding = inPlace.bigEndian() ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
             readEncoding = encoding;
-            if (!replaced.empty() || !appended.isEmpty())
-                bytes = inPlace.rewritten(replaced, appended);
+            if (!replaced.empty() || !appended.isEmpty()) {
+                out.buffer = inPlace.rewritten(replaced, appended);
+                out.size = out.buffer.size();
+            }
             writtenForm = inPlace.inWrittenForm();
             writtenLines = inPlace.lineCount() + appended.size();
             writtenUnits = inPlace.plainUnits();
@@ -482,20 +527,35 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             currentForm = content.inWrittenForm;
             result.lines = std::move(content.lines);
             result.landedAt = applyChanges(result.lines, changes);
-            bytes = EncodePasswordList(result.lines, readEncoding, &encoding);
+            out = encode(result.lines, {}, {}, readEncoding);
             linesKnown = true;
         }
     }
 
     const bool anythingLanded =
         std::any_of(result.landedAt.begin(), result.landedAt.end(), [](int at) { return at >= 0; });
-    const bool write = !bytes.isEmpty() && (rewriteWhole || anythingLanded || !before.exists);
+    const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
+    if (patch) {
+        // The kept bytes become the changed file's: only the changed lines are encoded. From here
+        // they are no longer that version's until they are written; bytes that do not match the
+        // lines are let go, and the changed list is encoded from the lines instead.
+        out = std::move(m_bytes);
+        m_bytes = {};
+        qsizetype size = out.size;
+        if (!out.isNull() &&
+            PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding, roomAfter)) {
+            out.size = size;
+            encoding = *m_encoding;
+        } else {
+            out = encode(shownLines, replaced, appended, m_encoding);
+        }
+    }
     result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
     if (result.showAnew && !linesKnown) {
         // The window is shown the file as it is now: as written, or as read when nothing is.
-        PasswordListLines content = DecodePasswordLines(write ? bytes : current);
+        PasswordListLines content = DecodePasswordLines(write ? out.view() : current);
         result.lines = std::move(content.lines);
         (write ? writtenForm : currentForm) = content.inWrittenForm;
         linesKnown = true;
@@ -506,24 +566,48 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     }
     if (write) {
         int error = 0;
-        if (m_seal && sealFrom >= 0) {
-            m_seal->sealInPlace(bytes, sealFrom);
-            error = writeWholeFile(m_path, bytes, FilePrivacy::OwnerOnly);
+        // Sealed where it stands when it has the room for the tag after it (the header's before it
+        // is made when missing), else into a copy.
+        const bool sealInPlace = m_seal && out.buffer.size() == out.from + out.size + SealedListRoomAfter;
+        if (sealInPlace) {
+            m_seal->sealInPlace(out.buffer, out.from);
+            error = writeWholeFile(m_path, out.buffer, FilePrivacy::OwnerOnly);
         } else {
-            error = writeWholeFile(m_path, m_seal ? m_seal->seal(bytes) : bytes, FilePrivacy::OwnerOnly);
+            error = writeWholeFile(m_path, m_seal ? m_seal->seal(out.view()) : out.view(), FilePrivacy::OwnerOnly);
         }
         if (error)
             throw ListFileError(fileCreateErrorText(m_path, error));
         m_identity = identityOf(m_path);
         m_encoding = encoding;
         know(writtenForm && writtenLines >= 0, writtenLines, writtenUnits);
+        // The written bytes are kept for the next change (UTF-8 is never changed where it stands).
+        // Sealed ones are opened where they stand again beside the change, which is done once the
+        // file is: what follows it waits for them only when it comes sooner than they are opened.
+        if (m_inWrittenForm && encoding != TextEncoding::Utf8Bom) {
+            if (sealInPlace) {
+                try {
+                    m_opening = std::async(std::launch::async, [seal = m_seal, sealed = std::move(out)]() mutable {
+                        sealed.from = seal->openInPlace(sealed.buffer);
+                        sealed.size = sealed.buffer.size() - sealed.from - SealedListRoomAfter;
+                        return std::move(sealed);
+                    });
+                } catch (const std::exception &) {
+                    // No thread to open them on: the next change encodes the list.
+                }
+            } else {
+                m_bytes = std::move(out);
+            }
+        }
         waitPastChangeTime(m_identity);
     } else if (result.showAnew) {
         // The window is about to show the file as it is: that is the version now known here.
         m_identity = before;
         m_encoding = readEncoding;
-        if (fileRead)
+        if (fileRead) {
             know(currentForm, writtenLines, writtenUnits);
+            if (currentForm)
+                m_bytes = std::move(read);
+        }
     }
     if (!result.showAnew)
         result.lines.clear();

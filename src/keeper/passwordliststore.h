@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -52,12 +53,27 @@ struct ListCommit {
 
 class ListSeal;
 
+// A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list with the room
+// before and after them that sealing them where they stand takes.
+struct ListFileBytes {
+    QByteArray buffer; // null: none
+    qsizetype from = 0;
+    qsizetype size = 0;
+
+    bool isNull() const { return buffer.isNull(); }
+    // The bytes themselves, valid while `buffer` is unchanged.
+    QByteArray view() const { return QByteArray::fromRawData(buffer.constData() + from, size); }
+};
+
 // The list as read from its file at one moment.
 struct ListSnapshot {
     platform::FileIdentity identity;
     std::optional<CompactLines> lines; // none: no file
     TextEncoding encoding = TextEncoding::Utf16LE;
     bool inWrittenForm = false; // the file holds exactly what writing `lines` gives (PasswordListLines)
+    // When inWrittenForm, the file's bytes as read (opened): the store that adopts the snapshot
+    // keeps them and changes them line by line instead of encoding the whole list for a change.
+    ListFileBytes bytes;
 };
 
 class PasswordListStore {
@@ -103,7 +119,8 @@ public:
     // the file's encoding rules (the save command) instead of touching only the changed lines.
     // When the file is still the version this store last read or wrote and `shown` is 0,
     // `shownLines` must be that version's lines (as adopt() and every commit left them): the change
-    // is then written from them without reading the file again.
+    // is then written without reading the file again, from the bytes of that version kept here
+    // with only the changed lines encoded anew (from `shownLines` when none are kept).
     // Throws ListFileError with the file untouched when the lock cannot be taken or the file
     // cannot be read or written, KodeskrinError when a new line could not be stored.
     ListCommit commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
@@ -113,6 +130,8 @@ private:
     // Sets what is known of the version last read or written here (see below); lines -1: nothing,
     // and the next change reads the file.
     void know(bool inWrittenForm, qsizetype lines, qsizetype units);
+    // Takes the bytes being opened again (see m_opening) into m_bytes, once they are.
+    void settleBytes();
 
     QString m_path;
     platform::FileIdentity m_identity;      // of the version last read or written here
@@ -122,6 +141,13 @@ private:
     bool m_inWrittenForm = false;
     qsizetype m_knownLines = -1;
     qsizetype m_knownUnits = -1;
+    // When m_inWrittenForm, that version's bytes (opened), which the next change patches and
+    // writes (seals where they stand) so that a change costs about one write of the file. They
+    // are let go as soon as a change has to read the file or make it anew.
+    ListFileBytes m_bytes;
+    // Sealed bytes just written, opened where they stand on a thread of their own so that the
+    // change does not wait for it; they become m_bytes at the next use of the store's bytes.
+    std::future<ListFileBytes> m_opening;
     std::shared_ptr<const ListSeal> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -51,7 +53,13 @@ timespec modifiedTime(const QString &path)
     return info.st_mtim;
 }
 
+// Lines (by number) put in place of their own.
+using ReplacedLines = std::map<qsizetype, QString>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(ReplacedLines)
+Q_DECLARE_METATYPE(std::optional<TextEncoding>)
 
 class TestPasswordListFile : public QObject {
     Q_OBJECT
@@ -67,6 +75,9 @@ private slots:
     void utf8FileThatCannotHoldALineBecomesUtf16();
     void lineBreakInStoredFormIsRefused();
     void failedWriteKeepsTheOldFile();
+    void patchedBytesAreTheEncodedChange_data();
+    void patchedBytesAreTheEncodedChange();
+    void patchRefusesBytesOfOtherLines();
     void changeWrittenUnreadIsTheChangeOfTheFileRead_data();
     void changeWrittenUnreadIsTheChangeOfTheFileRead();
     void fileRewrittenAlikeByAnotherStoreIsReadAgain_data();
@@ -184,49 +195,198 @@ void TestPasswordListFile::failedWriteKeepsTheOldFile()
     QVERIFY(QFileInfo(listPath()).isDir());
 }
 
+void TestPasswordListFile::patchedBytesAreTheEncodedChange_data()
+{
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<qsizetype>("roomBefore");
+    QTest::addColumn<qsizetype>("roomAfter");
+    QTest::addColumn<ReplacedLines>("replaced");
+    QTest::addColumn<QStringList>("appended");
+    const struct {
+        const char *name;
+        ReplacedLines replaced;
+        QStringList appended;
+    } changes[] = {
+        {"a line made longer", {{1, QStringLiteral("lengre")}}, {}},
+        {"a line made shorter", {{0, QStringLiteral("a")}}, {}},
+        {"a line of the same length", {{2, QStringLiteral("Sø! ø")}}, {}},
+        {"the last line emptied", {{3, QString()}}, {}},
+        {"appended", {}, {QStringLiteral("ny"), QStringLiteral("ære")}},
+        {"longer, then shorter, and appended",
+         {{0, QStringLiteral("abcdefgh")}, {2, QStringLiteral("s")}, {3, QStringLiteral("zz")}},
+         {QStringLiteral("ny")}},
+        {"shorter, then longer", {{0, QString()}, {3, QStringLiteral("en mye lengre linje")}}, {}},
+    };
+    // The room before may be odd, as an encrypted file's header leaves it.
+    for (const TextEncoding encoding : {TextEncoding::Utf16LE, TextEncoding::Utf16BE})
+        for (const qsizetype room : {0, 41})
+            for (const auto &change : changes)
+                QTest::addRow("%s, %s, %s", change.name, encoding == TextEncoding::Utf16BE ? "BE" : "LE",
+                              room ? "room around" : "no room")
+                    << encoding << room << (room ? qsizetype(16) : qsizetype(0)) << change.replaced << change.appended;
+}
+
+void TestPasswordListFile::patchedBytesAreTheEncodedChange()
+{
+    // The list's bytes changed where they stand are byte for byte what the encoder makes of the
+    // changed list, in a buffer laid out as the encoder lays it out with the same room.
+    QFETCH(TextEncoding, encoding);
+    QFETCH(qsizetype, roomBefore);
+    QFETCH(qsizetype, roomAfter);
+    QFETCH(ReplacedLines, replaced);
+    QFETCH(QStringList, appended);
+    const CompactLines lines({QStringLiteral("abc"), QString(), QStringLiteral("Søt ø"), QStringLiteral("xyz")});
+    TextEncoding written = TextEncoding::Utf8;
+    QByteArray buffer = EncodeChangedPasswordList(lines, {}, {}, encoding, &written, roomBefore, roomAfter);
+    QCOMPARE(written, encoding);
+    qsizetype size = buffer.size() - roomBefore - roomAfter;
+    QVERIFY(PatchPasswordList(buffer, roomBefore, size, lines, replaced, appended, encoding, roomAfter));
+    const QByteArray expected =
+        EncodeChangedPasswordList(lines, replaced, appended, encoding, &written, roomBefore, roomAfter);
+    QCOMPARE(written, encoding);
+    QCOMPARE(buffer.size(), expected.size());
+    QCOMPARE(size, expected.size() - roomBefore - roomAfter);
+    QCOMPARE(buffer.mid(roomBefore, size), expected.mid(roomBefore, size));
+}
+
+void TestPasswordListFile::patchRefusesBytesOfOtherLines()
+{
+    const CompactLines lines({QStringLiteral("abc"), QStringLiteral("def")});
+    // Lines of the same sizes, so that only their bytes tell them apart; and the lines themselves.
+    const CompactLines others({QStringLiteral("abc"), QStringLiteral("deX")});
+    TextEncoding written = TextEncoding::Utf8;
+    const QByteArray theirs = EncodePasswordList(others, TextEncoding::Utf16LE, &written);
+    const QByteArray mine = EncodePasswordList(lines, TextEncoding::Utf16LE, &written);
+    const ReplacedLines secondLine{{1, QStringLiteral("ghi")}};
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        ReplacedLines replaced;
+        std::optional<TextEncoding> encoding;
+    } refused[] = {
+        {"another line's bytes", theirs, secondLine, TextEncoding::Utf16LE},
+        {"another byte order than the encoder writes", mine, secondLine, TextEncoding::Utf16BE},
+        {"UTF-8", mine, secondLine, TextEncoding::Utf8Bom},
+        {"a line past the end", mine, {{2, QStringLiteral("ghi")}}, TextEncoding::Utf16LE},
+        // Stored as CR: the encoder refuses it with its message.
+        {"a line that cannot be stored", mine, {{1, QString(QChar(u'\r' - 1))}}, TextEncoding::Utf16LE},
+    };
+    for (const auto &one : refused) {
+        QByteArray buffer = one.bytes;
+        qsizetype size = buffer.size();
+        QVERIFY2(!PatchPasswordList(buffer, 0, size, lines, one.replaced, {}, one.encoding), one.what);
+        QCOMPARE(buffer, one.bytes);
+        QCOMPARE(size, one.bytes.size());
+    }
+    // The second line alone lands where it belongs in the bytes that are the lines'.
+    QByteArray buffer = mine;
+    qsizetype size = buffer.size();
+    QVERIFY(PatchPasswordList(buffer, 0, size, lines, secondLine, {}, TextEncoding::Utf16LE));
+    QCOMPARE(DecodePasswordList(buffer).lines, (QStringList{QStringLiteral("abc"), QStringLiteral("ghi")}));
+}
+
 void TestPasswordListFile::changeWrittenUnreadIsTheChangeOfTheFileRead_data()
 {
     // A store that has read the file writes a change from the lines it read when the file is still
     // that version; it must write exactly what a store reading the file now writes, byte for byte,
     // whatever form the file has.
+    // The same for an encrypted list, whose opened bytes are compared.
     const QString stored = ScrambleText(QStringLiteral("Søt ø"));
     QTest::addColumn<QByteArray>("file");
-    QTest::addRow("utf-16 LE") << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nz2\r\n") + stored + "\r\n");
-    QTest::addRow("utf-16 BE") << QByteArray("\xFE\xFF") + utf16be(QStringLiteral("zbdf2\r\nz2\r\n") + stored + "\r\n");
-    // Lines without their markers (another program's) keep their bytes where nothing changes.
-    QTest::addRow("utf-16, markers missing")
-        << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nab\r\nq\r\n") + stored + "\r\n");
-    QTest::addRow("utf-16, last line unended")
-        << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nz2\r\n") + stored);
-    QTest::addRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") +
-                                            (QStringLiteral("zbdf2\r\nz2\r\n") + stored).toUtf8();
-    QTest::addRow("no mark") << (QStringLiteral("zbdf2\nz2\n") + stored).toUtf8();
-    QTest::addRow("mark alone") << QByteArray("\xFF\xFE");
+    QTest::addColumn<bool>("encrypted");
+    const std::pair<const char *, QByteArray> files[] = {
+        {"utf-16 LE", QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nz2\r\n") + stored + "\r\n")},
+        {"utf-16 BE", QByteArray("\xFE\xFF") + utf16be(QStringLiteral("zbdf2\r\nz2\r\n") + stored + "\r\n")},
+        // Lines without their markers (another program's) keep their bytes where nothing changes.
+        {"utf-16, markers missing",
+         QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nab\r\nq\r\n") + stored + "\r\n")},
+        {"utf-16, last line unended", QByteArray("\xFF\xFE") + utf16le(QStringLiteral("zbdf2\r\nz2\r\n") + stored)},
+        {"utf-8 with mark", QByteArray("\xEF\xBB\xBF") + (QStringLiteral("zbdf2\r\nz2\r\n") + stored).toUtf8()},
+        {"no mark", (QStringLiteral("zbdf2\nz2\n") + stored).toUtf8()},
+        {"mark alone", QByteArray("\xFF\xFE")},
+    };
+    for (const bool encrypted : {false, true})
+        for (const auto &[name, file] : files)
+            QTest::addRow("%s%s", name, encrypted ? ", encrypted" : "") << file << encrypted;
 }
 
 void TestPasswordListFile::changeWrittenUnreadIsTheChangeOfTheFileRead()
 {
     QFETCH(QByteArray, file);
-    const QString copyPath = m_env->root() + QStringLiteral("kopi/passordliste.txt");
+    QFETCH(bool, encrypted);
+    const QString plainPath = listPath();
+    const QString plainCopyPath = m_env->root() + QStringLiteral("kopi/passordliste.txt");
+    const QString path = encrypted ? m_env->root() + QStringLiteral("passordliste.kryptert") : plainPath;
+    const QString copyPath = encrypted ? m_env->root() + QStringLiteral("kopi/passordliste.kryptert") : plainCopyPath;
     QDir().mkpath(QFileInfo(copyPath).path());
-    writeBytes(listPath(), file);
-    writeBytes(copyPath, file);
-    PasswordListStore known(listPath());
-    CompactLines lines = known.adopt(PasswordListStore::read(listPath())).value();
-    // Several changes in a row, each against the file as the previous one left it.
-    const QList<QList<ListChange>> changes{
-        {ListChange::append({QStringLiteral("ny"), QStringLiteral("ære")})},
-        {ListChange::replace(static_cast<int>(lines.size()), QStringLiteral("ny"), QStringLiteral("nytt"))},
-        {ListChange::replace(0, lines.isEmpty() ? QStringLiteral("nytt") : lines.line(0), QStringLiteral("først")),
-         ListChange::append({QStringLiteral("sist")})},
+    const std::shared_ptr<ListSeal> seal = encrypted ? newSeal() : nullptr;
+    writeBytes(path, seal ? seal->seal(file) : file);
+    writeBytes(copyPath, seal ? seal->seal(file) : file);
+    // The list file's bytes: an encrypted one's opened, as its nonce is new on every write.
+    const auto listBytes = [&seal](const QString &at) { return seal ? seal->open(readBytes(at)) : readBytes(at); };
+    PasswordListStore known(path);
+    if (seal)
+        known.setSeal(seal, plainPath);
+    CompactLines lines = known.adopt(PasswordListStore::read(path, nullptr, seal.get())).value();
+    // Several changes in a row, each against the file as the previous one left it: the lines that
+    // follow a changed one move when it changes length. The changes are made from the lines as
+    // the change before left them; a change stopped before it is written is not in the file.
+    struct Step {
+        std::function<QList<ListChange>(const CompactLines &)> changes;
+        bool stoppedBeforeWrite = false;
     };
-    for (const QList<ListChange> &change : changes) {
+    const QList<Step> steps{
+        {[](const CompactLines &) {
+            return QList{ListChange::append({QStringLiteral("ny"), QStringLiteral("ære")})};
+        }},
+        {[](const CompactLines &now) {
+            return QList{
+                ListChange::replace(static_cast<int>(now.size() - 2), QStringLiteral("ny"), QStringLiteral("nytt"))};
+        }},
+        {[](const CompactLines &now) {
+            return QList{ListChange::replace(0, now.line(0), QStringLiteral("først")),
+                         ListChange::append({QStringLiteral("sist")})};
+        }},
+        {[](const CompactLines &now) {
+             // Stopped: the bytes this store keeps must not keep the change either. Of the same
+             // length, on a line the next change leaves, so that nothing else tells it.
+             const int last = static_cast<int>(now.size() - 1);
+             return QList{ListChange::replace(last, now.line(last), QString(now.line(last).size(), u'x'))};
+         },
+         true},
+        {[](const CompactLines &now) {
+            // Shorter, then longer, in one change.
+            const int beforeLast = static_cast<int>(now.size() - 2);
+            return QList{ListChange::replace(0, now.line(0), QStringLiteral("f")),
+                         ListChange::replace(beforeLast, now.line(beforeLast), now.line(beforeLast) + "lengre")};
+        }},
+        {[](const CompactLines &now) {
+            // The last line emptied, a line appended and changed again in the same change.
+            const int last = static_cast<int>(now.size() - 1);
+            return QList{ListChange::replace(last, now.line(last), QString()),
+                         ListChange::append({QStringLiteral("a")}),
+                         ListChange::replace(last + 1, QStringLiteral("a"), QStringLiteral("bcd"))};
+        }},
+    };
+    for (const Step &step : steps) {
+        const QList<ListChange> change = step.changes(lines);
+        if (step.stoppedBeforeWrite) {
+            const QByteArray before = readBytes(path);
+            QVERIFY_THROWS_EXCEPTION(KodeskrinError,
+                                     known.commit(change, 0, lines, false, true, [](const QList<int> &) {
+                                         throw KodeskrinError(QStringLiteral("stoppet"));
+                                     }));
+            QCOMPARE(readBytes(path), before);
+            continue;
+        }
         const ListCommit written = known.commit(change, 0, lines, false);
         PasswordListStore unread(copyPath);
+        if (seal)
+            unread.setSeal(seal, plainCopyPath);
         const ListCommit read = unread.commit(change, 0, CompactLines(), false);
         QCOMPARE(written.landedAt, read.landedAt);
         QVERIFY(!written.landedAt.contains(-1));
-        QCOMPARE(readBytes(listPath()), readBytes(copyPath));
+        QCOMPARE(listBytes(path), listBytes(copyPath));
         // What the window does with a change that landed where it expected.
         QVERIFY(!written.showAnew);
         for (const ListChange &one : change)
