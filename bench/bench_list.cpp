@@ -9,9 +9,10 @@
 // Then the list file alone, as the command line and the window's store use it, plain beside
 // encrypted at 100,000 and 1,000,000 lines: loading it, and one change (in place, and an append)
 // beside a synced write of the very bytes that change writes and beside the list encoded (and
-// sealed) and written synced; the key derivation (Argon2id of the person's key file) apart; and the
-// peak memory of a load and a change against the file's size, each measured in a process of its
-// own. `bench_list --store` prints only these figures.
+// sealed) and written synced, and for the encrypted form the sealing alone; the key derivation
+// (Argon2id of the person's key file) apart; and the peak memory of a load and a change against the
+// file's size, each measured in a process of its own. `bench_list --store` prints only these
+// figures.
 #include "app/application.h"
 #include "app/mainform.h"
 #include "benchpasswords.h"
@@ -145,6 +146,20 @@ QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
+// What sealing the list costs apart from writing it: the encrypted file's bytes, already in memory,
+// sealed once more where they stand (a fresh nonce, the whole list encrypted and authenticated).
+// They are sealed once untimed first, so that the time holds no first touch of new memory, as the
+// bytes a store keeps hold none.
+double sealWhereItStands(const ListSeal &seal, const QString &path)
+{
+    QByteArray bytes = fileBytes(path);
+    seal.sealInPlace(bytes, seal.roomBefore());
+    QElapsedTimer timer;
+    timer.start();
+    seal.sealInPlace(bytes, seal.roomBefore());
+    return msSince(timer);
+}
+
 // One change as the command line makes it: the line in the middle gets another last character.
 // Returns the time from taking the lock to releasing it; `lines` follows the file.
 double changeInPlace(PasswordListStore &store, CompactLines &lines)
@@ -261,7 +276,7 @@ void storeFigures(const QString &folder, const QString &program)
         QString path;
         QString lockedAs;
         std::shared_ptr<const ListSeal> seal;
-        double load = 0, change = 0, changeFloor = 0, append = 0, appendFloor = 0, encodedFloor = 0;
+        double load = 0, change = 0, changeFloor = 0, append = 0, appendFloor = 0, encodedFloor = 0, sealing = 0;
         MemoryFigures memory;
     };
     QList<std::pair<int, std::array<Form, 2>>> figures;
@@ -288,7 +303,7 @@ void storeFigures(const QString &folder, const QString &program)
         const int runs = count >= 1000000 ? 7 : 11;
         std::array<PasswordListStore, 2> stores;
         std::array<CompactLines, 2> lines;
-        std::array<std::vector<double>, 2> load, change, changeFloor, append, appendFloor, encodedFloor;
+        std::array<std::vector<double>, 2> load, change, changeFloor, append, appendFloor, encodedFloor, sealing;
         for (int f = 0; f < 2; ++f) {
             stores[f].setPath(forms[f].path);
             if (forms[f].seal)
@@ -320,6 +335,8 @@ void storeFigures(const QString &folder, const QString &program)
                 change[f].push_back(trimmed(changeInPlace(stores[f], lines[f])));
                 const QByteArray changed = fileBytes(forms[f].path);
                 changeFloor[f].push_back(trimmed(syncedWrite(floorPath, changed)));
+                if (forms[f].seal)
+                    sealing[f].push_back(trimmed(sealWhereItStands(*forms[f].seal, forms[f].path)));
                 append[f].push_back(trimmed(appendOne(stores[f], lines[f])));
                 const QByteArray appended = fileBytes(forms[f].path);
                 appendFloor[f].push_back(trimmed(syncedWrite(floorPath, appended)));
@@ -334,6 +351,7 @@ void storeFigures(const QString &folder, const QString &program)
             forms[f].append = median(append[f]);
             forms[f].appendFloor = median(appendFloor[f]);
             forms[f].encodedFloor = median(encodedFloor[f]);
+            forms[f].sealing = sealing[f].empty() ? 0 : median(sealing[f]);
             forms[f].memory = measureMemory(program, forms[f].path, f == 0 ? QStringLiteral("-") : keyFile,
                                             forms[f].lockedAs.isEmpty() ? QStringLiteral("-") : forms[f].lockedAs);
         }
@@ -353,6 +371,16 @@ void storeFigures(const QString &folder, const QString &program)
                 " the folder's sync; synced wr.: the very bytes it wrote, written to a new file and synced;\n"
                 " enc.+wr.: the lines encoded (and sealed) and written so, the window's save floor; the ratios\n"
                 " take the slower of change and append; goal: at most 1.3)\n\n");
+
+    std::printf("%-9s %-10s %10s %24s\n", "lines", "form", "seal ms", "ratio to wr. + seal");
+    for (const auto &[count, forms] : figures)
+        for (const Form &f : forms)
+            if (f.sealing > 0)
+                std::printf("%-9d %-10s %10.1f %24.2f\n", count, f.name, f.sealing,
+                            std::max(f.change / (f.changeFloor + f.sealing), f.append / (f.appendFloor + f.sealing)));
+    std::printf("(seal: the list sealed where it stands, already in memory, apart from the write: what every\n"
+                " write of an encrypted list costs beyond the plain one's; the ratio is the slower of change and\n"
+                " append against the synced write plus that)\n\n");
 
     std::printf("%-9s %22s %22s %22s\n", "lines", "load enc./plain", "change enc./plain", "append enc./plain");
     for (const auto &[count, forms] : figures)
