@@ -13,7 +13,7 @@
 #     bench/run.sh store      the list file alone, plain beside encrypted
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh cmake g++ ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n librsvg2-bin libcurl4-openssl-dev libsodium-dev libespeak-ng-dev libpcaudio-dev libfontconfig-dev python3-pyftpdlib \
+scripts/ensure-packages.sh cmake g++ ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n librsvg2-bin libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev libespeak-ng-dev libpcaudio-dev libfontconfig-dev python3-pyftpdlib \
     python3-openssl xvfb libxcb1-dev libxcb-damage0-dev fonts-liberation2 fonts-dejavu-core fontconfig
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 case "${1:-all}" in

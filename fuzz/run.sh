@@ -16,7 +16,7 @@ seconds=$1
 jobs=${2:-2}
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/ensure-packages.sh cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libcurl4-openssl-dev libsodium-dev libespeak-ng-dev libpcaudio-dev libfontconfig-dev clang libclang-rt-14-dev \
+scripts/ensure-packages.sh cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev libespeak-ng-dev libpcaudio-dev libfontconfig-dev clang libclang-rt-14-dev \
     libfuzzer-14-dev
 
 build=$root/build/fuzz
