@@ -624,9 +624,13 @@ void TMainForm::unlockList()
         }
     };
     // At start the key may come from the desktop's keyring; after a lock the passphrase is asked.
+    // The keyring is asked once per opening: a locked keyring asks its own question each time.
+    std::optional<bool> inKeyring;
     if (named && !m_keyringTried) {
         m_keyringTried = true;
-        if (std::optional<PersonKeyPair> remembered = RememberedPersonKey(publicKey)) {
+        std::optional<PersonKeyPair> remembered = RememberedPersonKey(publicKey);
+        inKeyring = remembered.has_value();
+        if (remembered) {
             try {
                 openWith(std::move(*remembered));
             } catch (const SealedListError &) {
@@ -637,7 +641,8 @@ void TMainForm::unlockList()
     if (named && !seal) {
         TPassfraseForm form(this, TPassfraseForm::Purpose::OpenList);
         const KeyringState keyring = PersonKeyringState();
-        const bool remembered = keyring.available && RememberedPersonKey(publicKey).has_value();
+        const bool remembered =
+            keyring.available && (inKeyring ? *inKeyring : RememberedPersonKey(publicKey).has_value());
         form.offerRemembering(keyring, remembered);
         PersonKeyPair toRemember;
         form.setPassphraseHandler([&](const SecretBytes &passphrase) {
