@@ -146,28 +146,33 @@ QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
-// What sealing the list costs apart from writing it: the encrypted file's bytes, already in memory,
-// sealed once more where they stand (a fresh nonce, the whole list encrypted and authenticated).
-// They are sealed once untimed first, so that the time holds no first touch of new memory, as the
-// bytes a store keeps hold none.
-double sealWhereItStands(const ListSeal &seal, const QString &path)
+// What sealing the whole list costs apart from writing it: the list file's bytes, already in
+// memory, sealed into a new encrypted file in memory (every segment under a fresh nonce). A change
+// seals only the segments it touches; switching encryption on and saving the list seal them all.
+double sealWhole(const ListSeal &seal, const QString &path)
 {
-    QByteArray bytes = fileBytes(path);
-    seal.sealInPlace(bytes, seal.roomBefore());
+    const QByteArray plain = seal.open(fileBytes(path));
     QElapsedTimer timer;
     timer.start();
-    seal.sealInPlace(bytes, seal.roomBefore());
-    return msSince(timer);
+    const QByteArray sealed = seal.seal(plain);
+    const double ms = msSince(timer);
+    if (sealed.size() <= plain.size())
+        std::abort();
+    return ms;
 }
 
-// One change as the command line makes it: the line in the middle gets another last character.
+// One change as the command line makes it: the line in the middle gets another last character,
+// or (`resize`) one more, or one less, so that the lines after it move.
 // Returns the time from taking the lock to releasing it; `lines` follows the file.
-double changeInPlace(PasswordListStore &store, CompactLines &lines)
+double changeInPlace(PasswordListStore &store, CompactLines &lines, bool resize = false)
 {
     const qsizetype middle = lines.size() / 2;
     const QString now = lines.line(middle);
     QString next = now;
-    next.back() = now.back() == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+    if (resize)
+        next = now.endsWith(QLatin1Char('x')) ? now.chopped(1) : now + QLatin1Char('x');
+    else
+        next.back() = now.back() == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
     QElapsedTimer timer;
     timer.start();
     ListCommit result = store.commit({ListChange::replace(static_cast<int>(middle), now, next)}, 0, lines, false);
@@ -276,7 +281,8 @@ void storeFigures(const QString &folder, const QString &program)
         QString path;
         QString lockedAs;
         std::shared_ptr<const ListSeal> seal;
-        double load = 0, change = 0, changeFloor = 0, append = 0, appendFloor = 0, encodedFloor = 0, sealing = 0;
+        double load = 0, change = 0, changeFloor = 0, resize = 0, resizeFloor = 0, append = 0, appendFloor = 0,
+               encodedFloor = 0, sealing = 0;
         MemoryFigures memory;
     };
     QList<std::pair<int, std::array<Form, 2>>> figures;
@@ -303,7 +309,8 @@ void storeFigures(const QString &folder, const QString &program)
         const int runs = count >= 1000000 ? 7 : 11;
         std::array<PasswordListStore, 2> stores;
         std::array<CompactLines, 2> lines;
-        std::array<std::vector<double>, 2> load, change, changeFloor, append, appendFloor, encodedFloor, sealing;
+        std::array<std::vector<double>, 2> load, change, changeFloor, resize, resizeFloor, append, appendFloor,
+            encodedFloor, sealing;
         for (int f = 0; f < 2; ++f) {
             stores[f].setPath(forms[f].path);
             if (forms[f].seal)
@@ -336,7 +343,10 @@ void storeFigures(const QString &folder, const QString &program)
                 const QByteArray changed = fileBytes(forms[f].path);
                 changeFloor[f].push_back(trimmed(syncedWrite(floorPath, changed)));
                 if (forms[f].seal)
-                    sealing[f].push_back(trimmed(sealWhereItStands(*forms[f].seal, forms[f].path)));
+                    sealing[f].push_back(trimmed(sealWhole(*forms[f].seal, forms[f].path)));
+                resize[f].push_back(trimmed(changeInPlace(stores[f], lines[f], true)));
+                const QByteArray resized = fileBytes(forms[f].path);
+                resizeFloor[f].push_back(trimmed(syncedWrite(floorPath, resized)));
                 append[f].push_back(trimmed(appendOne(stores[f], lines[f])));
                 const QByteArray appended = fileBytes(forms[f].path);
                 appendFloor[f].push_back(trimmed(syncedWrite(floorPath, appended)));
@@ -348,6 +358,8 @@ void storeFigures(const QString &folder, const QString &program)
             forms[f].load = median(load[f]);
             forms[f].change = median(change[f]);
             forms[f].changeFloor = median(changeFloor[f]);
+            forms[f].resize = median(resize[f]);
+            forms[f].resizeFloor = median(resizeFloor[f]);
             forms[f].append = median(append[f]);
             forms[f].appendFloor = median(appendFloor[f]);
             forms[f].encodedFloor = median(encodedFloor[f]);
@@ -358,34 +370,36 @@ void storeFigures(const QString &folder, const QString &program)
         figures.append({count, forms});
     }
 
-    std::printf("%-9s %-10s %8s %8s %10s %10s %14s %6s %15s %6s\n", "lines", "form", "file MB", "load ms", "change ms",
-                "append ms", "synced wr. ms", "ratio", "enc.+wr. ms", "ratio");
+    std::printf("%-9s %-10s %8s %8s %10s %10s %10s %14s %6s %15s %6s\n", "lines", "form", "file MB", "load ms",
+                "change ms", "resize ms", "append ms", "synced wr. ms", "ratio", "enc.+wr. ms", "ratio");
     for (const auto &[count, forms] : figures)
         for (const Form &f : forms) {
-            const double slower = std::max(f.change / f.changeFloor, f.append / f.appendFloor);
-            std::printf("%-9d %-10s %8.1f %8.1f %10.1f %10.1f %14.1f %6.2f %15.1f %6.2f\n", count, f.name,
-                        QFileInfo(f.path).size() / 1e6, f.load, f.change, f.append, f.changeFloor, slower,
-                        f.encodedFloor, std::max(f.change, f.append) / f.encodedFloor);
+            const double slower =
+                std::max({f.change / f.changeFloor, f.resize / f.resizeFloor, f.append / f.appendFloor});
+            std::printf("%-9d %-10s %8.1f %8.1f %10.1f %10.1f %10.1f %14.1f %6.2f %15.1f %6.2f\n", count, f.name,
+                        QFileInfo(f.path).size() / 1e6, f.load, f.change, f.resize, f.append, f.changeFloor, slower,
+                        f.encodedFloor, std::max({f.change, f.resize, f.append}) / f.encodedFloor);
         }
-    std::printf("(change, append: one change from taking the list's lock to releasing it, through the rename and\n"
-                " the folder's sync; synced wr.: the very bytes it wrote, written to a new file and synced;\n"
+    std::printf("(change, resize, append: one change from taking the list's lock to releasing it, through the\n"
+                " rename and the folder's sync: a line's last character, a line one character longer or shorter,\n"
+                " a line appended; synced wr.: the very bytes the change wrote, written to a new file and synced;\n"
                 " enc.+wr.: the lines encoded (and sealed) and written so, the window's save floor; the ratios\n"
-                " take the slower of change and append; goal: at most 1.3)\n\n");
+                " take the slowest of the three against its own synced write; goal: at most 1.3)\n\n");
 
-    std::printf("%-9s %-10s %10s %24s\n", "lines", "form", "seal ms", "ratio to wr. + seal");
+    std::printf("%-9s %-10s %10s\n", "lines", "form", "seal ms");
     for (const auto &[count, forms] : figures)
         for (const Form &f : forms)
             if (f.sealing > 0)
-                std::printf("%-9d %-10s %10.1f %24.2f\n", count, f.name, f.sealing,
-                            std::max(f.change / (f.changeFloor + f.sealing), f.append / (f.appendFloor + f.sealing)));
-    std::printf("(seal: the list sealed where it stands, already in memory, apart from the write: what every\n"
-                " write of an encrypted list costs beyond the plain one's; the ratio is the slower of change and\n"
-                " append against the synced write plus that)\n\n");
+                std::printf("%-9d %-10s %10.1f\n", count, f.name, f.sealing);
+    std::printf("(seal: the whole list sealed in memory, apart from any write: what switching encryption on or\n"
+                " saving the list costs beyond the plain write; a change seals only the segments it touches)\n\n");
 
-    std::printf("%-9s %22s %22s %22s\n", "lines", "load enc./plain", "change enc./plain", "append enc./plain");
+    std::printf("%-9s %18s %18s %18s %18s\n", "lines", "load enc./plain", "change enc./plain", "resize enc./plain",
+                "append enc./plain");
     for (const auto &[count, forms] : figures)
-        std::printf("%-9d %22.2f %22.2f %22.2f\n", count, forms[1].load / forms[0].load,
-                    forms[1].change / forms[0].change, forms[1].append / forms[0].append);
+        std::printf("%-9d %18.2f %18.2f %18.2f %18.2f\n", count, forms[1].load / forms[0].load,
+                    forms[1].change / forms[0].change, forms[1].resize / forms[0].resize,
+                    forms[1].append / forms[0].append);
     std::printf("(goal: at most 1.2)\n\n");
 
     std::printf("%-9s %-10s %18s %12s %14s\n", "lines", "form", "held after load", "load peak", "change peak");

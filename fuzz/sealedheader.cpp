@@ -29,9 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const SealedListFile read = ReadSealedListHeader(bytes);
         FUZZ_CHECK(read.nonce.size() == 24, "the nonce is not 24 bytes");
-        FUZZ_CHECK(read.sealedFrom <= bytes.size() - 16, "no room for the authentication tag");
-        FUZZ_CHECK(SealedListHeaderBytes(read.header) + read.nonce == bytes.left(read.sealedFrom),
-                   "the header is not written back as read");
+        if (read.version == 1) {
+            FUZZ_CHECK(read.sealedFrom <= bytes.size() - 16, "no room for the authentication tag");
+        } else {
+            qsizetype listBytes = 0;
+            for (const SealedSegment &segment : read.segments)
+                listBytes += segment.length;
+            FUZZ_CHECK(read.sealedFrom + listBytes == bytes.size(), "the segments are not the rest of the file");
+        }
+        FUZZ_CHECK(SealedListHeadBytes(read) == bytes.left(read.sealedFrom), "the header is not written back as read");
         for (const ListPerson &person : read.header.persons)
             FUZZ_CHECK(person.publicKey.size() == 32 && person.sealedKey.size() == 80, "a key of the wrong size");
         try {

@@ -13,6 +13,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/strength.cpp
     src/keeper/secretbytes.cpp
     src/keeper/personkey.cpp
+    src/keeper/sealedsegments.cpp
     src/keeper/sealedlist.cpp
     src/keeper/recoverykey.cpp
     src/keeper/listseal.cpp

@@ -1,5 +1,8 @@
 #include "keeper/listseal.h"
 
+#include "platform/atomicwrite.h"
+
+#include <QFile>
 #include <cstring>
 
 ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys) : m_keys(std::move(keys))
@@ -36,27 +39,7 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
-qsizetype ListSeal::roomBefore() const
-{
-    const std::lock_guard lock(m_mutex);
-    return SealedListRoomBefore(m_header);
-}
-
-void ListSeal::sealInPlace(QByteArray &file, qsizetype roomBefore) const
-{
-    const std::lock_guard lock(m_mutex);
-    const qsizetype needed = SealedListRoomBefore(m_header);
-    if (needed != roomBefore) {
-        // Another read took a header of another size meanwhile: the list moves once.
-        QByteArray moved(needed + file.size() - roomBefore, Qt::Uninitialized);
-        std::memcpy(moved.data() + needed, file.constData() + roomBefore,
-                    static_cast<std::size_t>(file.size() - roomBefore));
-        file = std::move(moved);
-    }
-    SealListFileInPlace(file, m_header, m_listKey);
-}
-
-qsizetype ListSeal::openInPlace(QByteArray &stored) const
+OpenedSealedList ListSeal::openInPlace(QByteArray &stored) const
 {
     const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
     const std::lock_guard lock(m_mutex);
@@ -64,10 +47,29 @@ qsizetype ListSeal::openInPlace(QByteArray &stored) const
         return OpenListFileInPlace(stored, m_listKey);
     // As in open(): a header changed by another copy brings its list key, kept once it has opened.
     SecretBytes listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
-    const qsizetype from = OpenListFileInPlace(stored, listKey);
+    OpenedSealedList opened = OpenListFileInPlace(stored, listKey);
     m_header = onDisk;
     m_listKey = std::move(listKey);
-    return from;
+    return opened;
+}
+
+int ListSeal::write(const QString &path, QByteArrayView plain, const SealedListFile *known, int knownFile,
+                    const ByteEdits *edits, SealedListFile *written) const
+{
+    SealedListHeader header;
+    SecretBytes listKey;
+    {
+        const std::lock_guard lock(m_mutex);
+        header = m_header;
+        listKey = m_listKey.copy();
+    }
+    // Segments sealed under another header may be under another list key: none are carried.
+    const bool carry = known && known->header == header;
+    return platform::writeFileAtomicallyWith(
+        QFile::encodeName(path).toStdString(), platform::FileAccess::OwnerOnly, [&](platform::FileSink &sink) {
+            return WriteSealedList(sink, plain, header, listKey, carry ? known : nullptr, knownFile,
+                                   carry ? edits : nullptr, written);
+        });
 }
 
 QByteArray ListSeal::reseal(const QByteArray &stored,

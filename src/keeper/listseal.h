@@ -27,17 +27,18 @@ public:
     // The encrypted file's bytes for the list file's bytes `plain`, under the header last read.
     QByteArray seal(const QByteArray &plain) const;
 
-    // The same two without a second copy of a long list. The room an encrypted file has before the
-    // list file's bytes under the header last read (SealedListRoomAfter is the room after them).
-    qsizetype roomBefore() const;
-    // `file` holds a list file's bytes between `roomBefore` bytes (as roomBefore() said) and
-    // SealedListRoomAfter bytes of no meaning; it becomes the encrypted file, under the header last
-    // read (moved when that header has changed size since).
-    void sealInPlace(QByteArray &file, qsizetype roomBefore) const;
-    // open() where `stored` stands: the list file's bytes are then in `stored` from the position
-    // returned up to its last SealedListRoomAfter bytes. Throws as open(); `stored` is then of no
-    // further use.
-    qsizetype openInPlace(QByteArray &stored) const;
+    // open() where `stored` stands, without a second copy of a long list: the list file's bytes
+    // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
+    // use.
+    OpenedSealedList openInPlace(QByteArray &stored) const;
+    // Replaces the file at `path` with the encrypted file of `plain` (the list file's bytes), under
+    // the header last read, readable by its owner only. With `known`, the file as it was read or
+    // last written (open as `knownFile`), and the `edits` that made `plain` of its list, the
+    // segments no edit touched are carried over from it (see WriteSealedList) when it was sealed
+    // under the header and key this seal holds now. Returns 0 or the system's error number;
+    // `written` then describes the file written.
+    int write(const QString &path, QByteArrayView plain, const SealedListFile *known, int knownFile,
+              const ByteEdits *edits, SealedListFile *written) const;
 
     // The encrypted file `stored` sealed anew with its header changed by `edit`, which gets the
     // list key to seal for a new person. With `newListKey` the list is sealed under a new list key,

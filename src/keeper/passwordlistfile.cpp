@@ -256,7 +256,7 @@ QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<Text
 
 QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::map<qsizetype, QString> &replaced,
                                      const QStringList &appended, std::optional<TextEncoding> readEncoding,
-                                     TextEncoding *encoding, qsizetype roomBefore, qsizetype roomAfter)
+                                     TextEncoding *encoding)
 {
     const bool utf8 = readEncoding == TextEncoding::Utf8Bom;
     const bool bigEndian = !utf8 && readEncoding == TextEncoding::Utf16BE;
@@ -275,8 +275,7 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
         return plainLines.view(n);
     };
     qsizetype unstorable = 0;
-    QByteArray bytes = storedUtf16Lines(base + appended.size(), lineAt, utf8 ? false : bigEndian,
-                                        utf8 ? 0 : roomBefore + markSize, &unstorable, utf8 ? 0 : roomAfter);
+    QByteArray bytes = storedUtf16Lines(base + appended.size(), lineAt, utf8 ? false : bigEndian, markSize, &unstorable);
     // A line break inside a stored line would split it on reading and shift every later number.
     if (unstorable)
         throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "
@@ -287,21 +286,19 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
         const QStringView stored(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
         if (stored.isValidUtf16()) {
             *encoding = TextEncoding::Utf8Bom;
-            return QByteArray(roomBefore, '\0') + QByteArray("\xEF\xBB\xBF") + stored.toUtf8() +
-                   QByteArray(roomAfter, '\0');
+            return QByteArray("\xEF\xBB\xBF") + stored.toUtf8();
         }
-        return EncodeChangedPasswordList(plainLines, replaced, appended, TextEncoding::Utf16LE, encoding, roomBefore,
-                                         roomAfter);
+        return EncodeChangedPasswordList(plainLines, replaced, appended, TextEncoding::Utf16LE, encoding);
     }
     *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
-    bytes[roomBefore] = bigEndian ? '\xFE' : '\xFF';
-    bytes[roomBefore + 1] = bigEndian ? '\xFF' : '\xFE';
+    bytes[0] = bigEndian ? '\xFE' : '\xFF';
+    bytes[1] = bigEndian ? '\xFF' : '\xFE';
     return bytes;
 }
 
 bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
                        const std::map<qsizetype, QString> &replaced, const QStringList &appended,
-                       std::optional<TextEncoding> readEncoding, qsizetype roomAfter)
+                       std::optional<TextEncoding> readEncoding, ByteEdits *edits)
 {
     // The mark the encoder would write for `readEncoding` must be the one there.
     if (readEncoding == TextEncoding::Utf8Bom || from < 0 || size < 2 || buffer.size() < from + size)
@@ -349,7 +346,7 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
     largest = std::max(largest, newSize);
 
     // A buffer that grows is given some room beyond, so that the next lines appended fit in it.
-    const qsizetype needed = from + largest + roomAfter;
+    const qsizetype needed = from + largest;
     if (needed > buffer.capacity())
         buffer.reserve(needed + needed / 64 + 4096);
     if (needed > buffer.size())
@@ -357,6 +354,13 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
     char *const data = buffer.data();
     qsizetype end = from + size; // where the list's bytes end, as patched so far
     qsizetype moved = 0;         // how far the lines after the last patched one have moved
+    if (edits) {
+        edits->clear();
+        for (const Patch &patch : patches)
+            edits->push_back({patch.at - from, patch.oldSize, patch.bytes.size()});
+        if (!tail.isEmpty())
+            edits->push_back({size, 0, tail.size()});
+    }
     for (const Patch &patch : patches) {
         const qsizetype at = patch.at + moved;
         const qsizetype oldEnd = at + patch.oldSize;
@@ -369,7 +373,7 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
     }
     if (!tail.isEmpty())
         std::memcpy(data + end, tail.constData(), static_cast<size_t>(tail.size()));
-    buffer.resize(from + newSize + roomAfter);
+    buffer.resize(from + newSize);
     size = newSize;
     return true;
 }

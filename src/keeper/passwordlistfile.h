@@ -4,6 +4,7 @@
 // keeps every stored code unit; new files, files read without a mark, and files whose encoding
 // would lose a unit are written as UTF-16 LE with its mark.
 #include "env/textlines.h"
+#include "keeper/byteedit.h"
 #include "keeper/compactlines.h"
 
 #include <QString>
@@ -38,21 +39,20 @@ QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<Text
 QByteArray EncodePasswordList(const QStringList &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding);
 // The same for `plainLines` with the lines of `replaced` (index -> plain text) in place of their own
-// and `appended` after them, without making the changed list. `roomBefore` and `roomAfter` bytes
-// of no meaning are left before and after the file's bytes, for a caller that wraps them in place.
+// and `appended` after them, without making the changed list.
 QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::map<qsizetype, QString> &replaced,
                                      const QStringList &appended, std::optional<TextEncoding> readEncoding,
-                                     TextEncoding *encoding, qsizetype roomBefore = 0, qsizetype roomAfter = 0);
+                                     TextEncoding *encoding);
 // The same change made where the list's bytes stand, without encoding the unchanged lines: `buffer`
 // holds from `from` on the `size` bytes that EncodePasswordList makes of `plainLines` in
 // `readEncoding`, a UTF-16 one; they become, in place, what EncodeChangedPasswordList makes of the
-// same changes (a line of another length moves the bytes after it), followed by `roomAfter` bytes
-// of no meaning, and `size` their new size. False, with `buffer` and `size` untouched, when the
-// bytes are not that list's at the changed lines, or a changed line cannot be stored: the caller
-// then encodes the changed list instead.
+// same changes (a line of another length moves the bytes after it), and `size` their new size;
+// `edits` (when given) says which of the bytes changed, counted from `from`. False, with `buffer`
+// and `size` untouched, when the bytes are not that list's at the changed lines, or a changed line
+// cannot be stored: the caller then encodes the changed list instead.
 bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
                        const std::map<qsizetype, QString> &replaced, const QStringList &appended,
-                       std::optional<TextEncoding> readEncoding, qsizetype roomAfter = 0);
+                       std::optional<TextEncoding> readEncoding, ByteEdits *edits = nullptr);
 // Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
 // stops a long list early with ListLoadCancelled.
 struct ListLoadCancelled : std::exception {};

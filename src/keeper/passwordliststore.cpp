@@ -106,8 +106,10 @@ ListFileBytes readListBytes(const QString &path, const ListSeal *seal)
     if (!seal)
         return read;
     try {
-        read.from = seal->openInPlace(read.buffer);
-        read.size = read.buffer.size() - read.from - SealedListRoomAfter;
+        OpenedSealedList opened = seal->openInPlace(read.buffer);
+        read.from = opened.from;
+        read.size = opened.size;
+        read.sealed = std::make_shared<const SealedListFile>(std::move(opened.read));
         return read;
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
@@ -274,20 +276,8 @@ QString lockFailureText(const QString &path, const FileChangeLock &lock)
 
 PasswordListStore::PasswordListStore(QString path) : m_path(std::move(path)) {}
 
-void PasswordListStore::settleBytes()
-{
-    if (!m_opening.valid())
-        return;
-    try {
-        m_bytes = m_opening.get();
-    } catch (const std::exception &) {
-        m_bytes = {}; // the next change encodes the list
-    }
-}
-
 void PasswordListStore::setPath(const QString &path)
 {
-    settleBytes();
     if (path == m_path)
         return;
     m_path = path;
@@ -342,7 +332,6 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 {
     if (!snapshot.lines)
         return std::nullopt;
-    settleBytes();
     m_identity = snapshot.identity;
     m_encoding = snapshot.encoding;
     know(snapshot.inWrittenForm, snapshot.lines->size(), snapshot.lines->textSize());
@@ -353,7 +342,6 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 void PasswordListStore::setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs)
 {
     // The list's bytes are not kept past the key they were opened with.
-    settleBytes();
     if (seal != m_seal)
         m_bytes = {};
     m_seal = std::move(seal);
@@ -366,7 +354,6 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
                                      bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
 {
     checkStorable(changes.mid(shown));
-    settleBytes();
     const BusyCursor busy;
     const QString lockedAs = m_lockedAs.isEmpty() ? m_path : m_lockedAs;
     const FileChangeLock lock(lockedAs);
@@ -390,16 +377,11 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     qsizetype writtenLines = -1;
     qsizetype writtenUnits = -1;
 
-    // A sealed list is encoded with room around it to be sealed where it stands, so that it is not
-    // held twice.
-    const qsizetype roomBefore = m_seal ? m_seal->roomBefore() : 0;
-    const qsizetype roomAfter = m_seal ? SealedListRoomAfter : 0;
     const auto encode = [&](const CompactLines &lines, const std::map<qsizetype, QString> &lineChanges,
                             const QStringList &added, std::optional<TextEncoding> readAs) {
         ListFileBytes encoded;
-        encoded.buffer = EncodeChangedPasswordList(lines, lineChanges, added, readAs, &encoding, roomBefore, roomAfter);
-        encoded.from = roomBefore;
-        encoded.size = encoded.buffer.size() - roomBefore - roomAfter;
+        encoded.buffer = EncodeChangedPasswordList(lines, lineChanges, added, readAs, &encoding);
+        encoded.size = encoded.buffer.size();
         return encoded;
     };
 
@@ -537,6 +519,8 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
+    ByteEdits edits;     // what the patch changed in the kept bytes
+    bool patched = false; // the kept bytes became the changed file's
     if (patch) {
         // The kept bytes become the changed file's: only the changed lines are encoded. From here
         // they are no longer that version's until they are written; bytes that do not match the
@@ -545,9 +529,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         m_bytes = {};
         qsizetype size = out.size;
         if (!out.isNull() &&
-            PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding, roomAfter)) {
+            PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding, &edits)) {
             out.size = size;
             encoding = *m_encoding;
+            patched = true;
         } else {
             out = encode(shownLines, replaced, appended, m_encoding);
         }
@@ -566,14 +551,19 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     }
     if (write) {
         int error = 0;
-        // Sealed where it stands when it has the room for the tag after it (the header's before it
-        // is made when missing), else into a copy.
-        const bool sealInPlace = m_seal && out.buffer.size() == out.from + out.size + SealedListRoomAfter;
-        if (sealInPlace) {
-            m_seal->sealInPlace(out.buffer, out.from);
-            error = writeWholeFile(m_path, out.buffer, FilePrivacy::OwnerOnly);
+        if (m_seal) {
+            // The segments of an encrypted list that the patch left alone are carried over from
+            // the file it patched, still the version the kept bytes came from (`before`).
+            const bool carry = patched && out.sealed;
+            const platform::FileOfVersion patchedFile(QFile::encodeName(m_path).toStdString(),
+                                                      carry ? before : platform::FileIdentity());
+            SealedListFile written;
+            error = m_seal->write(m_path, out.view(), carry ? out.sealed.get() : nullptr, patchedFile.descriptor(),
+                                  carry ? &edits : nullptr, &written);
+            if (!error)
+                out.sealed = std::make_shared<const SealedListFile>(std::move(written));
         } else {
-            error = writeWholeFile(m_path, m_seal ? m_seal->seal(out.view()) : out.view(), FilePrivacy::OwnerOnly);
+            error = writeWholeFile(m_path, out.view(), FilePrivacy::OwnerOnly);
         }
         if (error)
             throw ListFileError(fileCreateErrorText(m_path, error));
@@ -581,23 +571,8 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         m_encoding = encoding;
         know(writtenForm && writtenLines >= 0, writtenLines, writtenUnits);
         // The written bytes are kept for the next change (UTF-8 is never changed where it stands).
-        // Sealed ones are opened where they stand again beside the change, which is done once the
-        // file is: what follows it waits for them only when it comes sooner than they are opened.
-        if (m_inWrittenForm && encoding != TextEncoding::Utf8Bom) {
-            if (sealInPlace) {
-                try {
-                    m_opening = std::async(std::launch::async, [seal = m_seal, sealed = std::move(out)]() mutable {
-                        sealed.from = seal->openInPlace(sealed.buffer);
-                        sealed.size = sealed.buffer.size() - sealed.from - SealedListRoomAfter;
-                        return std::move(sealed);
-                    });
-                } catch (const std::exception &) {
-                    // No thread to open them on: the next change encodes the list.
-                }
-            } else {
-                m_bytes = std::move(out);
-            }
-        }
+        if (m_inWrittenForm && encoding != TextEncoding::Utf8Bom)
+            m_bytes = std::move(out);
         waitPastChangeTime(m_identity);
     } else if (result.showAnew) {
         // The window is about to show the file as it is: that is the version now known here.

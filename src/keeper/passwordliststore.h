@@ -8,12 +8,12 @@
 #include "env/textlines.h"
 #include "keeper/compactlines.h"
 #include "keeper/passwordlistfile.h"
+#include "keeper/sealedlist.h"
 #include "platform/atomicwrite.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -53,12 +53,14 @@ struct ListCommit {
 
 class ListSeal;
 
-// A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list with the room
-// before and after them that sealing them where they stand takes.
+// A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list, opened where
+// they stood in the encrypted file, after its header.
 struct ListFileBytes {
     QByteArray buffer; // null: none
     qsizetype from = 0;
     qsizetype size = 0;
+    // For an encrypted list: the encrypted file these bytes were opened from or sealed into.
+    std::shared_ptr<const SealedListFile> sealed;
 
     bool isNull() const { return buffer.isNull(); }
     // The bytes themselves, valid while `buffer` is unchanged.
@@ -130,8 +132,6 @@ private:
     // Sets what is known of the version last read or written here (see below); lines -1: nothing,
     // and the next change reads the file.
     void know(bool inWrittenForm, qsizetype lines, qsizetype units);
-    // Takes the bytes being opened again (see m_opening) into m_bytes, once they are.
-    void settleBytes();
 
     QString m_path;
     platform::FileIdentity m_identity;      // of the version last read or written here
@@ -142,12 +142,10 @@ private:
     qsizetype m_knownLines = -1;
     qsizetype m_knownUnits = -1;
     // When m_inWrittenForm, that version's bytes (opened), which the next change patches and
-    // writes (seals where they stand) so that a change costs about one write of the file. They
-    // are let go as soon as a change has to read the file or make it anew.
+    // writes so that a change costs about one write of the file: an encrypted list seals only the
+    // segments the change touched and copies the others from the file. They are let go as soon as
+    // a change has to read the file or make it anew.
     ListFileBytes m_bytes;
-    // Sealed bytes just written, opened where they stand on a thread of their own so that the
-    // change does not wait for it; they become m_bytes at the next use of the store's bytes.
-    std::future<ListFileBytes> m_opening;
     std::shared_ptr<const ListSeal> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own
 };

@@ -1,22 +1,32 @@
 #include "keeper/sealedlist.h"
 
 #include "keeper/bytefields.h"
+#include "platform/atomicwrite.h"
 
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <sodium.h>
 
 namespace {
 
 const QByteArray magic = QByteArrayLiteral("KODESKRN");
 constexpr std::uint8_t kindList = 'L';
-constexpr std::uint8_t formatVersion = 1;
+// 1: the list sealed whole; 2: in segments.
+constexpr std::uint8_t wholeFormat = 1;
+constexpr std::uint8_t segmentedFormat = 2;
 constexpr qsizetype keyBytes = crypto_box_PUBLICKEYBYTES;
 constexpr qsizetype sealedKeyBytes = crypto_box_SEALBYTES + crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr qsizetype nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr qsizetype tagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-static_assert(SealedListRoomAfter == tagBytes);
+static_assert(nonceBytes == std::tuple_size_v<decltype(SealedSegment::nonce)>);
+static_assert(tagBytes == std::tuple_size_v<decltype(SealedSegment::tag)>);
+// A segment's entry in the header: its length (u32), nonce and tag.
+constexpr qsizetype segmentEntryBytes = 4 + nonceBytes + tagBytes;
 // A name is user@domain; nothing near this long.
 constexpr qsizetype maximumNameBytes = 1024;
+// Below this a list is opened on one thread: starting another costs more than it saves.
+constexpr qsizetype openedAloneBelow = 1 << 20;
 
 const unsigned char *unsignedData(const QByteArray &bytes)
 {
@@ -34,6 +44,83 @@ SealedListError notOpened()
                                   "nøkkelen er ikke listens"));
 }
 
+void checkListKey(const SecretBytes &listKey)
+{
+    if (listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+        throw notOpened();
+}
+
+// The header's bytes up to the segments (or, in the first format, the nonce).
+QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version)
+{
+    ByteWriter out;
+    out.bytes(magic);
+    out.u8(kindList);
+    out.u8(version);
+    out.u16(static_cast<std::uint16_t>(header.persons.size()));
+    for (const ListPerson &person : header.persons) {
+        out.text(person.name);
+        out.text(person.addedBy);
+        out.u64(static_cast<std::uint64_t>(person.addedAt));
+        out.bytes(person.publicKey);
+        out.bytes(person.sealedKey);
+    }
+    out.bytes(header.recoveryPublicKey);
+    out.bytes(header.recoverySealedKey);
+    return out.result();
+}
+
+// Every byte the header's tag authenticates: the header and the segments' entries.
+QByteArray authenticatedHead(const SealedListHeader &header, const std::vector<SealedSegment> &segments)
+{
+    ByteWriter out;
+    out.bytes(headerBytes(header, segmentedFormat));
+    out.u32(static_cast<std::uint32_t>(segments.size()));
+    for (const SealedSegment &segment : segments) {
+        out.u32(static_cast<std::uint32_t>(segment.length));
+        out.bytes(QByteArray(reinterpret_cast<const char *>(segment.nonce.data()), nonceBytes));
+        out.bytes(QByteArray(reinterpret_cast<const char *>(segment.tag.data()), tagBytes));
+    }
+    return out.result();
+}
+
+// Opens segments [first, last) of `read` in place in `data` (the file's bytes from sealedFrom).
+bool openSegments(unsigned char *data, const SealedListFile &read, size_t first, size_t last,
+                  const SecretBytes &listKey)
+{
+    for (size_t i = 0; i < first; ++i)
+        data += read.segments[i].length;
+    for (size_t i = first; i < last; ++i) {
+        const SealedSegment &segment = read.segments[i];
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+                data, nullptr, data, static_cast<unsigned long long>(segment.length), segment.tag.data(), nullptr, 0,
+                segment.nonce.data(), listKey.data()) != 0)
+            return false;
+        data += segment.length;
+    }
+    return true;
+}
+
+// A file written into memory.
+class MemorySink : public platform::FileSink {
+public:
+    explicit MemorySink(QByteArray &out) : m_out(out) {}
+    int write(const char *data, size_t size) override
+    {
+        m_out.append(data, static_cast<qsizetype>(size));
+        return 0;
+    }
+    int copy(int, std::int64_t, size_t) override { return EINVAL; }
+    int writeAt(std::int64_t offset, const char *data, size_t size) override
+    {
+        std::memcpy(m_out.data() + offset, data, size);
+        return 0;
+    }
+
+private:
+    QByteArray &m_out;
+};
+
 } // namespace
 
 SealedListFile ReadSealedListHeader(const QByteArray &file)
@@ -41,9 +128,10 @@ SealedListFile ReadSealedListHeader(const QByteArray &file)
     ByteReader in(file);
     if (in.bytes(magic.size()) != magic || in.u8() != kindList)
         throw damaged(QStringLiteral("filen er ikke en kryptert passordliste fra Kodeskrin"));
-    if (const std::uint8_t version = in.u8(); version != formatVersion)
-        throw damaged(QStringLiteral("ukjent versjon %1 av formatet").arg(version));
     SealedListFile read;
+    read.version = in.u8();
+    if (read.version != wholeFormat && read.version != segmentedFormat)
+        throw damaged(QStringLiteral("ukjent versjon %1 av formatet").arg(read.version));
     const std::uint16_t count = in.u16();
     if (count > MaximumListPersons)
         throw damaged(QStringLiteral("for mange personer (%1)").arg(count));
@@ -60,30 +148,44 @@ SealedListFile ReadSealedListHeader(const QByteArray &file)
     }
     read.header.recoveryPublicKey = in.bytes(keyBytes);
     read.header.recoverySealedKey = in.bytes(sealedKeyBytes);
+    const auto cutOff = [] { return damaged(QStringLiteral("filen er avkortet")); };
+    if (read.version == wholeFormat) {
+        read.nonce = in.bytes(nonceBytes);
+        read.sealedFrom = in.position();
+        if (!in.ok() || in.remaining() < tagBytes)
+            throw cutOff();
+        return read;
+    }
+    const std::uint32_t segments = in.u32();
+    if (!in.ok() || segments > in.remaining() / segmentEntryBytes)
+        throw cutOff();
+    read.segments.resize(segments);
+    qsizetype listBytes = 0;
+    for (SealedSegment &segment : read.segments) {
+        segment.length = in.u32();
+        const QByteArray nonce = in.bytes(nonceBytes);
+        const QByteArray tag = in.bytes(tagBytes);
+        if (!in.ok())
+            throw cutOff();
+        std::memcpy(segment.nonce.data(), nonce.constData(), nonceBytes);
+        std::memcpy(segment.tag.data(), tag.constData(), tagBytes);
+        listBytes += segment.length;
+    }
     read.nonce = in.bytes(nonceBytes);
+    read.headerTag = in.bytes(tagBytes);
     read.sealedFrom = in.position();
-    if (!in.ok() || in.remaining() < tagBytes)
-        throw damaged(QStringLiteral("filen er avkortet"));
+    if (!in.ok() || in.remaining() < listBytes)
+        throw cutOff();
+    if (in.remaining() > listBytes)
+        throw damaged(QStringLiteral("filen har mer innhold enn hodet beskriver"));
     return read;
 }
 
-QByteArray SealedListHeaderBytes(const SealedListHeader &header)
+QByteArray SealedListHeadBytes(const SealedListFile &read)
 {
-    ByteWriter out;
-    out.bytes(magic);
-    out.u8(kindList);
-    out.u8(formatVersion);
-    out.u16(static_cast<std::uint16_t>(header.persons.size()));
-    for (const ListPerson &person : header.persons) {
-        out.text(person.name);
-        out.text(person.addedBy);
-        out.u64(static_cast<std::uint64_t>(person.addedAt));
-        out.bytes(person.publicKey);
-        out.bytes(person.sealedKey);
-    }
-    out.bytes(header.recoveryPublicKey);
-    out.bytes(header.recoverySealedKey);
-    return out.result();
+    if (read.version == wholeFormat)
+        return headerBytes(read.header, wholeFormat) + read.nonce;
+    return authenticatedHead(read.header, read.segments) + read.nonce + read.headerTag;
 }
 
 SecretBytes NewListKey() { return SecretBytes::random(crypto_aead_xchacha20poly1305_ietf_KEYBYTES); }
@@ -118,67 +220,146 @@ SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &public
     return listKey;
 }
 
-qsizetype SealedListRoomBefore(const SealedListHeader &header)
-{
-    return SealedListHeaderBytes(header).size() + nonceBytes;
-}
-
-void SealListFileInPlace(QByteArray &file, const SealedListHeader &header, const SecretBytes &listKey)
+int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const SealedListHeader &header,
+                    const SecretBytes &listKey, const SealedListFile *known, int knownFile, const ByteEdits *edits,
+                    SealedListFile *written)
 {
     EnsureSodium();
-    const QByteArray headerBytes = SealedListHeaderBytes(header);
-    const qsizetype sealedFrom = headerBytes.size() + nonceBytes;
-    const qsizetype plainSize = file.size() - sealedFrom - SealedListRoomAfter;
-    char *const data = file.data();
-    std::memcpy(data, headerBytes.constData(), static_cast<std::size_t>(headerBytes.size()));
-    unsigned char *const nonce = reinterpret_cast<unsigned char *>(data) + headerBytes.size();
-    randombytes_buf(nonce, nonceBytes);
-    // The list is sealed where it stands; the header and the nonce are authenticated with it.
-    unsigned char *const sealed = reinterpret_cast<unsigned char *>(data) + sealedFrom;
-    unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, &sealedSize, sealed, static_cast<unsigned long long>(plainSize),
-                                               reinterpret_cast<const unsigned char *>(data),
-                                               static_cast<unsigned long long>(sealedFrom), nullptr, nonce,
-                                               listKey.data());
+    checkListKey(listKey);
+    const bool carry = known && known->version == segmentedFormat && knownFile >= 0 && edits;
+    const std::vector<PlannedSegment> plan =
+        PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(), carry ? *edits : ByteEdits(),
+                           plainFile.size());
+    SealedListFile out;
+    out.header = header;
+    out.segments.resize(plan.size());
+    const qsizetype headBytes =
+        headerBytes(header, segmentedFormat).size() + 4 + segmentEntryBytes * static_cast<qsizetype>(plan.size()) +
+        nonceBytes + tagBytes;
+    // The head is written last, once every segment's tag is known; its room first.
+    if (const int error = sink.write(QByteArray(headBytes, '\0').constData(), static_cast<size_t>(headBytes)))
+        return error;
+    std::vector<qsizetype> knownAt; // where each segment of the known file stands in it
+    if (carry) {
+        knownAt.reserve(known->segments.size());
+        qsizetype at = known->sealedFrom;
+        for (const SealedSegment &segment : known->segments) {
+            knownAt.push_back(at);
+            at += segment.length;
+        }
+    }
+    QByteArray sealed;
+    const auto *plain = reinterpret_cast<const unsigned char *>(plainFile.data());
+    qsizetype position = 0;
+    for (size_t i = 0; i < plan.size();) {
+        if (plan[i].carried >= 0) {
+            // Carried segments that follow each other in the known file are copied in one go.
+            const qsizetype from = knownAt[plan[i].carried];
+            qsizetype length = 0;
+            for (; i < plan.size() && plan[i].carried >= 0 && knownAt[plan[i].carried] == from + length; ++i) {
+                out.segments[i] = known->segments[plan[i].carried];
+                length += plan[i].length;
+            }
+            if (const int error = sink.copy(knownFile, from, static_cast<size_t>(length)))
+                return error;
+            position += length;
+            continue;
+        }
+        SealedSegment &segment = out.segments[i];
+        segment.length = plan[i].length;
+        randombytes_buf(segment.nonce.data(), nonceBytes);
+        sealed.resize(segment.length);
+        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+            reinterpret_cast<unsigned char *>(sealed.data()), segment.tag.data(), nullptr, plain + position,
+            static_cast<unsigned long long>(segment.length), nullptr, 0, nullptr, segment.nonce.data(),
+            listKey.data());
+        if (const int error = sink.write(sealed.constData(), static_cast<size_t>(segment.length)))
+            return error;
+        position += segment.length;
+        ++i;
+    }
+    const QByteArray authenticated = authenticatedHead(header, out.segments);
+    out.nonce = QByteArray(nonceBytes, Qt::Uninitialized);
+    out.headerTag = QByteArray(tagBytes, Qt::Uninitialized);
+    randombytes_buf(out.nonce.data(), nonceBytes);
+    unsigned char nothing[1] = {};
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        nothing, reinterpret_cast<unsigned char *>(out.headerTag.data()), nullptr, nothing, 0,
+        unsignedData(authenticated), static_cast<unsigned long long>(authenticated.size()), nullptr,
+        unsignedData(out.nonce), listKey.data());
+    const QByteArray head = authenticated + out.nonce + out.headerTag;
+    Q_ASSERT(head.size() == headBytes);
+    if (const int error = sink.writeAt(0, head.constData(), static_cast<size_t>(head.size())))
+        return error;
+    out.sealedFrom = headBytes;
+    if (written)
+        *written = std::move(out);
+    return 0;
 }
 
 QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
 {
-    const qsizetype before = SealedListRoomBefore(header);
-    QByteArray file(before + plainFile.size() + SealedListRoomAfter, Qt::Uninitialized);
-    std::memcpy(file.data() + before, plainFile.constData(), static_cast<std::size_t>(plainFile.size()));
-    SealListFileInPlace(file, header, listKey);
+    QByteArray file;
+    file.reserve(plainFile.size() + 4096);
+    MemorySink sink(file);
+    if (WriteSealedList(sink, plainFile, header, listKey, nullptr, -1, nullptr, nullptr) != 0)
+        throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
     return file;
 }
 
-qsizetype OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey)
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey)
 {
     EnsureSodium();
-    const SealedListFile read = ReadSealedListHeader(file);
-    const qsizetype sealedSize = file.size() - read.sealedFrom;
-    unsigned char *const sealed = reinterpret_cast<unsigned char *>(file.data()) + read.sealedFrom;
-    unsigned long long plainSize = 0;
-    // Nothing is opened unless every byte is whole: the check comes before the decryption.
-    if (listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES ||
-        crypto_aead_xchacha20poly1305_ietf_decrypt(
-            sealed, &plainSize, nullptr, sealed, static_cast<unsigned long long>(sealedSize), unsignedData(file),
-            static_cast<unsigned long long>(read.sealedFrom), unsignedData(read.nonce), listKey.data()) != 0)
+    OpenedSealedList opened;
+    opened.read = ReadSealedListHeader(file);
+    const SealedListFile &read = opened.read;
+    checkListKey(listKey);
+    opened.from = read.sealedFrom;
+    unsigned char *const data = reinterpret_cast<unsigned char *>(file.data()) + read.sealedFrom;
+    if (read.version == wholeFormat) {
+        const qsizetype sealedSize = file.size() - read.sealedFrom;
+        unsigned long long plainSize = 0;
+        // Nothing is opened unless every byte is whole: the check comes before the decryption.
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(data, &plainSize, nullptr, data,
+                                                       static_cast<unsigned long long>(sealedSize), unsignedData(file),
+                                                       static_cast<unsigned long long>(read.sealedFrom),
+                                                       unsignedData(read.nonce), listKey.data()) != 0)
+            throw notOpened();
+        opened.size = static_cast<qsizetype>(plainSize);
+        return opened;
+    }
+    // The header first: it vouches for every segment's length, nonce and tag.
+    const qsizetype authenticated = read.sealedFrom - nonceBytes - tagBytes;
+    unsigned char nothing[1] = {};
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(nothing, nullptr, nothing, 0, unsignedData(read.headerTag),
+                                                            unsignedData(file),
+                                                            static_cast<unsigned long long>(authenticated),
+                                                            unsignedData(read.nonce), listKey.data()) != 0)
         throw notOpened();
-    return read.sealedFrom;
+    opened.size = file.size() - read.sealedFrom;
+    // Each segment is checked before it is decrypted. A long list is opened on two threads, half
+    // of its bytes each.
+    size_t half = 0;
+    if (opened.size >= openedAloneBelow)
+        for (qsizetype bytes = 0; half < read.segments.size() && bytes < opened.size / 2; ++half)
+            bytes += read.segments[half].length;
+    std::future<bool> firstHalf;
+    if (half > 0) {
+        try {
+            firstHalf = std::async(std::launch::async, [&] { return openSegments(data, read, 0, half, listKey); });
+        } catch (const std::system_error &) {
+            half = 0; // no thread to be had: all on this one
+        }
+    }
+    const bool secondOpened = openSegments(data, read, half, read.segments.size(), listKey);
+    if ((firstHalf.valid() && !firstHalf.get()) || !secondOpened)
+        throw notOpened();
+    return opened;
 }
 
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)
 {
-    EnsureSodium();
-    const SealedListFile read = ReadSealedListHeader(file);
-    const qsizetype sealedSize = file.size() - read.sealedFrom;
-    QByteArray plain(sealedSize - tagBytes, Qt::Uninitialized);
-    unsigned long long plainSize = 0;
-    if (listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES ||
-        crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char *>(plain.data()), &plainSize, nullptr, unsignedData(file) + read.sealedFrom,
-            static_cast<unsigned long long>(sealedSize), unsignedData(file),
-            static_cast<unsigned long long>(read.sealedFrom), unsignedData(read.nonce), listKey.data()) != 0)
-        throw notOpened();
-    return plain;
+    QByteArray copy = file;
+    const OpenedSealedList opened = OpenListFileInPlace(copy, listKey);
+    return copy.mid(opened.from, opened.size);
 }

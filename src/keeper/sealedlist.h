@@ -1,16 +1,25 @@
 #pragma once
 // The encrypted password list: exactly the bytes an ordinary list file holds (scrambled lines,
-// byte-order mark, CR LF), sealed with XChaCha20-Poly1305 under a random 256-bit list key, with a
-// fresh nonce at every write. The header in front names each person with access and holds the
-// list key sealed to that person's public key (crypto_box_seal), and once more for the recovery
-// key; the header is authenticated together with the list, so that no byte of the file can change
-// unseen. docs/kryptert-passordliste.md describes the bytes.
+// byte-order mark, CR LF), sealed with XChaCha20-Poly1305 under a random 256-bit list key in
+// segments (keeper/sealedsegments.h), each under a fresh random nonce when it is sealed. The
+// header in front names each person with access and holds the list key sealed to that person's
+// public key (crypto_box_seal), and once more for the recovery key, followed by each segment's
+// length, nonce and tag; the header is authenticated under the list key with a nonce of its own,
+// fresh at every write, so that no byte of the file can change unseen.
+// docs/kryptert-passordliste.md describes the bytes. Files of the first format, the list sealed
+// whole, are still read; every write makes the segmented one.
 #include "env/errors.h"
+#include "keeper/sealedsegments.h"
 #include "keeper/secretbytes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+namespace platform {
+class FileSink;
+}
 
 // The file is not a whole encrypted list: damaged, cut off, changed, or of another kind. It is
 // never written over.
@@ -38,10 +47,16 @@ struct SealedListHeader {
     bool operator==(const SealedListHeader &) const = default;
 };
 
+// What an encrypted file says of itself before any key is used.
 struct SealedListFile {
+    int version = 2;
     SealedListHeader header;
-    QByteArray nonce;         // 24 bytes
-    qsizetype sealedFrom = 0; // where the sealed list starts; every byte before it is authenticated with it
+    std::vector<SealedSegment> segments; // version 2
+    QByteArray nonce;     // version 1: the list's; version 2: the header's (24 bytes)
+    QByteArray headerTag; // version 2: the header's tag (16 bytes)
+    // Where the sealed list starts. Version 1: every byte before it is authenticated with it, and
+    // its tag is its last 16 bytes; version 2: the segments follow each other from here.
+    qsizetype sealedFrom = 0;
 };
 
 // The most persons a list names.
@@ -50,8 +65,8 @@ constexpr int MaximumListPersons = 1000;
 // Reads the header of an encrypted list file without any key. Throws SealedListError for
 // anything that is not exactly a header of this program's format followed by room for the list.
 SealedListFile ReadSealedListHeader(const QByteArray &file);
-// The header's bytes as they stand in the file before the nonce.
-QByteArray SealedListHeaderBytes(const SealedListHeader &header);
+// Every byte of the file before `read.sealedFrom`, written again from what was read.
+QByteArray SealedListHeadBytes(const SealedListFile &read);
 
 // A new random list key.
 SecretBytes NewListKey();
@@ -62,21 +77,28 @@ QByteArray SealListKeyFor(const QByteArray &publicKey, const SecretBytes &listKe
 // does not open.
 SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &publicKey, const SecretBytes &secretKey);
 
-// The whole encrypted file: `header`, a fresh nonce and `plainFile` (the bytes of a list file)
-// sealed under `listKey`.
+// The whole encrypted file: `header` and `plainFile` (the bytes of a list file) sealed under
+// `listKey`, every segment and the header under fresh nonces.
 QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey);
 // The list file's bytes from an encrypted file. Throws SealedListError when the file is not whole
 // or any byte of it was changed, or when `listKey` is not its key.
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey);
 
-// The same two without a second copy of a long list. The encrypted file has the header and the
-// nonce before the list file's bytes (SealedListRoomBefore) and the tag after them.
-qsizetype SealedListRoomBefore(const SealedListHeader &header);
-constexpr qsizetype SealedListRoomAfter = 16;
-// `file` holds a list file's bytes between SealedListRoomBefore(header) bytes and
-// SealedListRoomAfter bytes of no meaning; it becomes the encrypted file, as SealListFile makes it.
-void SealListFileInPlace(QByteArray &file, const SealedListHeader &header, const SecretBytes &listKey);
-// Opens the encrypted `file` where it stands: the list file's bytes are then in `file` from the
-// position returned up to its last SealedListRoomAfter bytes. Throws as OpenListFile; `file` is then
-// of no further use.
-qsizetype OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey);
+// Opens the encrypted `file` where it stands, without a second copy of a long list: the list
+// file's bytes are then `size` bytes from `from` in `file`. `read` is what the file said of
+// itself. Throws as OpenListFile; `file` is then of no further use.
+struct OpenedSealedList {
+    SealedListFile read;
+    qsizetype from = 0;
+    qsizetype size = 0;
+};
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey);
+
+// Writes the encrypted file of `plainFile` to `sink`, under `header` and `listKey`. With `known`
+// (the file at `knownFile`, an open descriptor, as it was read or last written under this very
+// header and key, in the segmented format) and `edits` (what made `plainFile` of that file's list),
+// the segments no edit touched are copied from that file as they stand and only the others are
+// sealed anew. Returns 0 or the system's error number; `written` then describes the new file.
+int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const SealedListHeader &header,
+                    const SecretBytes &listKey, const SealedListFile *known, int knownFile, const ByteEdits *edits,
+                    SealedListFile *written);

@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -23,9 +27,9 @@ WriteFault &writeFault()
     return fault;
 }
 
-int writeAll(int fd, const std::string &path, const char *data, size_t left)
+// `done`: the bytes of the file written before these, which a failing device is told.
+int writeAll(int fd, const std::string &path, const char *data, size_t left, size_t done = 0)
 {
-    size_t done = 0;
     while (left > 0) {
         if (writeFault())
             if (const int injected = writeFault()(path, done))
@@ -162,6 +166,21 @@ std::optional<LeftoverWriter> writerOfLeftover(std::string_view name, std::strin
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// From this size on, the file a write replaces is let go on a thread of its own: when its last
+// name and descriptor go, the system frees its blocks, which for a long list takes about as long
+// as a fifth of the write, and nothing the writer does next waits for that.
+constexpr off_t freedBesideFrom = 1 << 20;
+
+// Closes `fd` on a thread of its own (on this one when none can be had).
+void closeBeside(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
+}
+
 // Creates the temporary file for a write of `file`, readable by its owner only until the write
 // sets the file's mode. Returns the descriptor, or -1 with the error in `error`.
 int createTemporaryFile(const std::string &file, std::string &temp, int &error)
@@ -211,12 +230,9 @@ int renameFileDurably(const std::string &from, const std::string &to)
     return syncFolder(to);
 }
 
-FileIdentity fileIdentity(const std::string &path)
+static FileIdentity identityOfStat(const struct stat &info)
 {
-    struct stat info {};
     FileIdentity identity;
-    if (::stat(path.c_str(), &info) != 0)
-        return identity;
     identity.exists = true;
     identity.device = static_cast<std::uint64_t>(info.st_dev);
     identity.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -224,6 +240,33 @@ FileIdentity fileIdentity(const std::string &path)
     identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     identity.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return identity;
+}
+
+FileIdentity fileIdentity(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return identityOfStat(info);
+}
+
+FileOfVersion::FileOfVersion(const std::string &path, const FileIdentity &identity)
+{
+    if (!identity.exists)
+        return;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !(identityOfStat(info) == identity))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FileOfVersion::~FileOfVersion()
+{
+    // It may be the last hold on a replaced file (see freedBesideFrom).
+    if (m_fd >= 0)
+        closeBeside(m_fd);
 }
 
 WriteTarget resolveWriteTarget(const std::string &path)
@@ -272,7 +315,99 @@ std::vector<std::string> removeLeftoverWrites(const std::string &path)
     return removed;
 }
 
+namespace {
+
+// The temporary file of a write, as its bytes are put into it.
+class TemporaryFileSink : public FileSink {
+public:
+    TemporaryFileSink(int fd, const std::string &path) : m_fd(fd), m_path(path) {}
+
+    int write(const char *data, size_t size) override
+    {
+        const int error = writeAll(m_fd, m_path, data, size, m_written);
+        m_written += size;
+        return error;
+    }
+
+    int copy(int source, std::int64_t offset, size_t size) override
+    {
+        // A failing device is asked as before a write, with the bytes appended so far.
+        if (writeFault())
+            if (const int injected = writeFault()(m_path, m_written))
+                return injected;
+        loff_t from = offset;
+        size_t left = size;
+        while (left > 0) {
+            const ssize_t copied = ::copy_file_range(source, &from, m_fd, nullptr, left, 0);
+            if (copied > 0) {
+                left -= static_cast<size_t>(copied);
+                continue;
+            }
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                return copyThroughMemory(source, from, left, size);
+            return errno;
+        }
+        m_written += size;
+        return 0;
+    }
+
+    int writeAt(std::int64_t offset, const char *data, size_t size) override
+    {
+        if (writeFault())
+            if (const int injected = writeFault()(m_path, m_written))
+                return injected;
+        while (size > 0) {
+            const ssize_t written = ::pwrite(m_fd, data, size, offset);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            data += written;
+            offset += written;
+            size -= static_cast<size_t>(written);
+        }
+        return 0;
+    }
+
+private:
+    // What copy_file_range could not copy (another file system, or none of that call), read and
+    // written through a buffer.
+    int copyThroughMemory(int source, loff_t from, size_t left, size_t size)
+    {
+        std::vector<char> buffer(std::min<size_t>(left, 1 << 20));
+        const size_t before = m_written + (size - left);
+        size_t done = 0;
+        while (done < left) {
+            const ssize_t got = ::pread(source, buffer.data(), std::min(buffer.size(), left - done),
+                                        static_cast<off_t>(from + static_cast<loff_t>(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0 ? EIO : errno;
+            if (const int error = writeAll(m_fd, m_path, buffer.data(), static_cast<size_t>(got), before + done))
+                return error;
+            done += static_cast<size_t>(got);
+        }
+        m_written += size;
+        return 0;
+    }
+
+    int m_fd;
+    const std::string &m_path;
+    size_t m_written = 0;
+};
+
+} // namespace
+
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access)
+{
+    return writeFileAtomicallyWith(path, access, [&](FileSink &sink) { return sink.write(data, size); });
+}
+
+int writeFileAtomicallyWith(const std::string &path, FileAccess access, const std::function<int(FileSink &)> &fill)
 {
     const WriteTarget target = resolveWriteTarget(path);
     if (target.error != 0)
@@ -303,15 +438,23 @@ int writeFileAtomically(const std::string &path, const char *data, size_t size, 
             mode = 0666 & ~mask;
         }
     }
-    error = writeAll(fd, path, data, size);
+    TemporaryFileSink sink(fd, path);
+    error = fill(sink);
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    // A long file being replaced is held open over the rename and let go beside (see
+    // freedBesideFrom).
+    const int replaced = error == 0 && exists && existing.st_size >= freedBesideFrom
+                             ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC)
+                             : -1;
     if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
         error = errno;
+    if (replaced >= 0)
+        closeBeside(replaced);
     if (error != 0) {
         ::unlink(temp.c_str());
         return error;

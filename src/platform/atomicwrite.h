@@ -26,6 +26,23 @@ enum class FileAccess { Shared, OwnerOnly };
 // "passordliste.txt.Ab12Cd" of their own, never does.
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access);
 
+// Where a file written piece by piece (writeFileAtomicallyWith) puts its bytes: the temporary file.
+// Each call returns 0 or the system's error number.
+class FileSink {
+public:
+    virtual ~FileSink() = default;
+    // Appends `size` bytes.
+    virtual int write(const char *data, size_t size) = 0;
+    // Appends `size` bytes of the open file `source` from `offset`, copied by the system (without
+    // passing through this process) where it can.
+    virtual int copy(int source, std::int64_t offset, size_t size) = 0;
+    // Writes `size` bytes at `offset` over bytes already appended (a header filled in last).
+    virtual int writeAt(std::int64_t offset, const char *data, size_t size) = 0;
+};
+// writeFileAtomically for bytes that `fill` gives the sink in order. A non-zero answer of `fill`
+// is the error returned; the old file is then untouched.
+int writeFileAtomicallyWith(const std::string &path, FileAccess access, const std::function<int(FileSink &)> &fill);
+
 // Removes the file `path` and syncs its folder, so that the removal survives a power cut. Returns 0
 // (also when there was no file) or the system's error number.
 int removeFileDurably(const std::string &path);
@@ -71,5 +88,20 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 FileIdentity fileIdentity(const std::string &path);
+
+// The file `path` open for reading, only while it is the version `identity` describes (checked on
+// the open file, so that a rename meanwhile is seen). Closed when it goes.
+class FileOfVersion {
+public:
+    FileOfVersion(const std::string &path, const FileIdentity &identity);
+    ~FileOfVersion();
+    FileOfVersion(const FileOfVersion &) = delete;
+    FileOfVersion &operator=(const FileOfVersion &) = delete;
+    // -1 when the file is not that version (or cannot be opened).
+    int descriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace platform

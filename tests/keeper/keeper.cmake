@@ -20,6 +20,8 @@ endforeach()
 
 # The encrypted list's parts, with real libsodium.
 kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
+# Writes a file of the first format by hand, as an older copy of the program wrote it.
+target_link_libraries(test_sealedlist PRIVATE PkgConfig::SODIUM)
 kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)
 kodeskrin_test(test_listpersons keeper/test_listpersons.cpp)
 # A switch of the list's form, killed at random moments, is a process of its own.

@@ -198,8 +198,7 @@ void TestPasswordListFile::failedWriteKeepsTheOldFile()
 void TestPasswordListFile::patchedBytesAreTheEncodedChange_data()
 {
     QTest::addColumn<TextEncoding>("encoding");
-    QTest::addColumn<qsizetype>("roomBefore");
-    QTest::addColumn<qsizetype>("roomAfter");
+    QTest::addColumn<qsizetype>("from");
     QTest::addColumn<ReplacedLines>("replaced");
     QTest::addColumn<QStringList>("appended");
     const struct {
@@ -217,36 +216,54 @@ void TestPasswordListFile::patchedBytesAreTheEncodedChange_data()
          {QStringLiteral("ny")}},
         {"shorter, then longer", {{0, QString()}, {3, QStringLiteral("en mye lengre linje")}}, {}},
     };
-    // The room before may be odd, as an encrypted file's header leaves it.
+    // The bytes may start at an odd place, as they do after an encrypted file's header.
     for (const TextEncoding encoding : {TextEncoding::Utf16LE, TextEncoding::Utf16BE})
-        for (const qsizetype room : {0, 41})
+        for (const qsizetype from : {0, 41})
             for (const auto &change : changes)
                 QTest::addRow("%s, %s, %s", change.name, encoding == TextEncoding::Utf16BE ? "BE" : "LE",
-                              room ? "room around" : "no room")
-                    << encoding << room << (room ? qsizetype(16) : qsizetype(0)) << change.replaced << change.appended;
+                              from ? "after a header" : "alone")
+                    << encoding << from << change.replaced << change.appended;
 }
 
 void TestPasswordListFile::patchedBytesAreTheEncodedChange()
 {
     // The list's bytes changed where they stand are byte for byte what the encoder makes of the
-    // changed list, in a buffer laid out as the encoder lays it out with the same room.
+    // changed list, and the edits it reports make the same bytes of the old ones.
     QFETCH(TextEncoding, encoding);
-    QFETCH(qsizetype, roomBefore);
-    QFETCH(qsizetype, roomAfter);
+    QFETCH(qsizetype, from);
     QFETCH(ReplacedLines, replaced);
     QFETCH(QStringList, appended);
     const CompactLines lines({QStringLiteral("abc"), QString(), QStringLiteral("Søt ø"), QStringLiteral("xyz")});
     TextEncoding written = TextEncoding::Utf8;
-    QByteArray buffer = EncodeChangedPasswordList(lines, {}, {}, encoding, &written, roomBefore, roomAfter);
+    const QByteArray header(from, 'h');
+    const QByteArray original = EncodeChangedPasswordList(lines, {}, {}, encoding, &written);
     QCOMPARE(written, encoding);
-    qsizetype size = buffer.size() - roomBefore - roomAfter;
-    QVERIFY(PatchPasswordList(buffer, roomBefore, size, lines, replaced, appended, encoding, roomAfter));
-    const QByteArray expected =
-        EncodeChangedPasswordList(lines, replaced, appended, encoding, &written, roomBefore, roomAfter);
+    QByteArray buffer = header + original;
+    qsizetype size = original.size();
+    ByteEdits edits;
+    QVERIFY(PatchPasswordList(buffer, from, size, lines, replaced, appended, encoding, &edits));
+    const QByteArray expected = EncodeChangedPasswordList(lines, replaced, appended, encoding, &written);
     QCOMPARE(written, encoding);
-    QCOMPARE(buffer.size(), expected.size());
-    QCOMPARE(size, expected.size() - roomBefore - roomAfter);
-    QCOMPARE(buffer.mid(roomBefore, size), expected.mid(roomBefore, size));
+    QCOMPARE(size, expected.size());
+    QCOMPARE(buffer.size(), from + size);
+    QCOMPARE(buffer.left(from), header);
+    QCOMPARE(buffer.mid(from), expected);
+    // The edits, applied from the last to the first to the old bytes, give the new ones.
+    QByteArray edited = original;
+    qsizetype end = original.size();
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        QVERIFY(edit->at >= 0 && edit->at + edit->oldSize <= end);
+        end = edit->at;
+        const qsizetype newAt = edit->at + [&] {
+            qsizetype moved = 0;
+            for (const ByteEdit &before : edits)
+                if (before.at < edit->at)
+                    moved += before.newSize - before.oldSize;
+            return moved;
+        }();
+        edited.replace(edit->at, edit->oldSize, expected.mid(newAt, edit->newSize));
+    }
+    QCOMPARE(edited, expected);
 }
 
 void TestPasswordListFile::patchRefusesBytesOfOtherLines()

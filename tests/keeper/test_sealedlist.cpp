@@ -1,16 +1,19 @@
 // The encrypted list's parts with real libsodium: persons and the recovery key opening the list,
 // every changed or missing byte refused, a removed person shut out, the passphrase's key file.
+#include "keeper/bytefields.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
 #include "keeper/recoverykey.h"
 #include "keeper/sealedlist.h"
+#include "platform/atomicwrite.h"
 
 #include "testsupport/testenv.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <sodium.h>
 
 namespace {
 
@@ -77,6 +80,11 @@ private slots:
     void storeKeepsTheListSealedForEveryPerson();
     void accessChangedByAnotherCopyIsFollowed();
     void changedEncryptedFileIsNeverWrittenOver();
+    void segmentsArePlanned_data();
+    void segmentsArePlanned();
+    void changeSealsOnlyTheSegmentsItTouches();
+    void segmentOfAnotherVersionIsRefused();
+    void listSealedWholeIsStillRead();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -186,7 +194,7 @@ void TestSealedList::headerReadsBackAsWritten()
     const QByteArray file = SealListFile(plainFile, header, listKey);
     const SealedListFile read = ReadSealedListHeader(file);
     QCOMPARE(read.header, header);
-    QCOMPARE(file.left(read.sealedFrom - read.nonce.size()), SealedListHeaderBytes(header));
+    QCOMPARE(file.left(read.sealedFrom), SealedListHeadBytes(read));
     // An empty list seals and opens too.
     QCOMPARE(OpenListFile(SealListFile(QByteArray(), header, listKey), listKey), QByteArray());
 }
@@ -350,6 +358,233 @@ void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
     } catch (const ListFileError &error) {
         QVERIFY2(error.text().contains(listPath()), qPrintable(error.text()));
     }
+}
+
+namespace QTest {
+template <> char *toString(const PlannedSegment &segment)
+{
+    return qstrdup(QByteArray::number(segment.length) + (segment.carried >= 0 ? " carried from " + QByteArray::number(segment.carried) : QByteArray(" new")));
+}
+} // namespace QTest
+
+using Lengths = QList<qsizetype>;
+using Plan = QList<PlannedSegment>;
+Q_DECLARE_METATYPE(ByteEdits)
+
+void TestSealedList::segmentsArePlanned_data()
+{
+    constexpr qsizetype t = SealedSegmentTarget;
+    QTest::addColumn<Lengths>("old");
+    QTest::addColumn<ByteEdits>("edits");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<Plan>("expected");
+    QTest::newRow("a new list, in pieces of about the target")
+        << Lengths{} << ByteEdits{} << 3 * t + 5 << Plan{{49153, -1}, {49153, -1}, {49153, -1}, {49154, -1}};
+    QTest::newRow("a new short list, one segment") << Lengths{} << ByteEdits{} << qsizetype(10) << Plan{{10, -1}};
+    QTest::newRow("an empty list, none") << Lengths{} << ByteEdits{} << qsizetype(0) << Plan{};
+    QTest::newRow("the same length in the middle")
+        << Lengths{t, t, t} << ByteEdits{{t + 10, 6, 6}} << 3 * t << Plan{{t, 0}, {t, -1}, {t, 2}};
+    QTest::newRow("longer in the first, the next moves")
+        << Lengths{t, t} << ByteEdits{{5, 4, 10}} << 2 * t + 6 << Plan{{t + 6, -1}, {t, 1}};
+    QTest::newRow("shorter in the last") << Lengths{t, t} << ByteEdits{{2 * t - 8, 6, 2}} << 2 * t - 4
+                                         << Plan{{t, 0}, {t - 4, -1}};
+    QTest::newRow("grown past twice the target, cut again")
+        << Lengths{t, t} << ByteEdits{{0, 2, t + 3}} << 3 * t + 1 << Plan{{43691, -1}, {43691, -1}, {43691, -1}, {t, 1}};
+    QTest::newRow("across a boundary, the two sealed as one")
+        << Lengths{t, t, t} << ByteEdits{{t - 2, 4, 4}} << 3 * t << Plan{{2 * t, -1}, {t, 2}};
+    QTest::newRow("two edits apart") << Lengths{t, t, t} << ByteEdits{{10, 2, 2}, {2 * t + 10, 2, 3}} << 3 * t + 1
+                                     << Plan{{t, -1}, {t, 1}, {t + 1, -1}};
+    QTest::newRow("appended to a short last segment")
+        << Lengths{t, 100} << ByteEdits{{t + 100, 0, 50}} << t + 150 << Plan{{t, 0}, {150, -1}};
+    QTest::newRow("appended after a full last segment")
+        << Lengths{t, t} << ByteEdits{{2 * t, 0, 50}} << 2 * t + 50 << Plan{{t, 0}, {t, 1}, {50, -1}};
+    QTest::newRow("changed and appended")
+        << Lengths{t, t} << ByteEdits{{3, 1, 1}, {2 * t, 0, 50}} << 2 * t + 50 << Plan{{t, -1}, {t, 1}, {50, -1}};
+    QTest::newRow("an edit past the end: all new") << Lengths{t} << ByteEdits{{t - 1, 5, 5}} << t << Plan{{t, -1}};
+    QTest::newRow("edits out of order: all new")
+        << Lengths{t, t} << ByteEdits{{t + 5, 1, 1}, {5, 1, 1}} << 2 * t << Plan{{2 * t, -1}};
+    QTest::newRow("a new size the edits do not make: all new")
+        << Lengths{t} << ByteEdits{{0, 1, 2}} << t << Plan{{t, -1}};
+}
+
+void TestSealedList::segmentsArePlanned()
+{
+    QFETCH(Lengths, old);
+    QFETCH(ByteEdits, edits);
+    QFETCH(qsizetype, newSize);
+    QFETCH(Plan, expected);
+    std::vector<SealedSegment> segments;
+    for (const qsizetype length : old)
+        segments.push_back({length, {}, {}});
+    const std::vector<PlannedSegment> plan = PlanSealedSegments(segments, edits, newSize);
+    QCOMPARE(Plan(plan.begin(), plan.end()), expected);
+}
+
+namespace {
+
+// A list file's bytes of `size`, each of them telling its place.
+QByteArray patternOf(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Where each segment of `read` stands in its file.
+QList<qsizetype> segmentStarts(const SealedListFile &read)
+{
+    QList<qsizetype> starts;
+    qsizetype at = read.sealedFrom;
+    for (const SealedSegment &segment : read.segments) {
+        starts.append(at);
+        at += segment.length;
+    }
+    return starts;
+}
+
+} // namespace
+
+void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola, &people.kari}, listKey);
+    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    const QByteArray plain = patternOf(5 * SealedSegmentTarget + 123);
+    SealedListFile first;
+    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
+    const QByteArray before = readBytes(listPath());
+    QCOMPARE(ReadSealedListHeader(before).segments, first.segments);
+    QVERIFY(first.segments.size() > 3);
+
+    // Three bytes in the third segment become nine: it alone is sealed anew, the rest is carried.
+    const qsizetype at = first.segments[0].length + first.segments[1].length + 7;
+    QByteArray changed = plain;
+    changed.replace(at, 3, "ABCDEFGHI");
+    const ByteEdits edits{{at, 3, 9}};
+    SealedListFile second;
+    {
+        const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
+                                            platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
+        QVERIFY(known.descriptor() >= 0);
+        QCOMPARE(olas->write(listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
+    }
+    const QByteArray after = readBytes(listPath());
+    QCOMPARE(second.segments.size(), first.segments.size());
+    const QList<qsizetype> oldStarts = segmentStarts(first);
+    const QList<qsizetype> newStarts = segmentStarts(second);
+    for (size_t i = 0; i < first.segments.size(); ++i) {
+        const qsizetype length = first.segments[i].length;
+        if (i == 2) {
+            QCOMPARE(second.segments[i].length, length + 6);
+            QVERIFY(second.segments[i].nonce != first.segments[i].nonce);
+            continue;
+        }
+        QVERIFY(second.segments[i] == first.segments[i]);
+        QCOMPARE(after.mid(newStarts[i], length), before.mid(oldStarts[i], length));
+    }
+    // The header's nonce is new too, and both persons read the change from the file.
+    QVERIFY(second.nonce != first.nonce);
+    QCOMPARE(olas->open(after), changed);
+    const ListSeal karis(after, copyOf(people.kari.keys));
+    QCOMPARE(karis.open(after), changed);
+
+    // Without the known file (another version stands there now) every segment is sealed anew.
+    SealedListFile third;
+    QCOMPARE(olas->write(listPath(), changed, &second, -1, &edits, &third), 0);
+    for (size_t i = 0; i < third.segments.size(); ++i)
+        QVERIFY(third.segments[i].nonce != second.segments[i].nonce);
+    QCOMPARE(olas->open(readBytes(listPath())), changed);
+}
+
+void TestSealedList::segmentOfAnotherVersionIsRefused()
+{
+    // Two versions of a list under one key, one byte apart: a file that takes a segment of the
+    // other version, with or without its entry in the header, or swaps two segments, is refused.
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    const QByteArray plain = patternOf(3 * SealedSegmentTarget);
+    SealedListFile first;
+    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
+    const QByteArray older = readBytes(listPath());
+    QByteArray changed = plain;
+    changed[10] = 'x';
+    const ByteEdits edits{{10, 1, 1}};
+    SealedListFile second;
+    {
+        const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
+                                            platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
+        QCOMPARE(olas->write(listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
+    }
+    const QByteArray newer = readBytes(listPath());
+    QCOMPARE(olas->open(newer), changed);
+    const qsizetype length = second.segments[0].length;
+    QCOMPARE(first.segments[0].length, length);
+    QVERIFY(second.segments[1] == first.segments[1]);
+
+    QByteArray oldBytes = newer;
+    oldBytes.replace(second.sealedFrom, length, older.mid(first.sealedFrom, length));
+    QByteArray oldEntry = oldBytes;
+    // The first segment's nonce and tag: each entry is a length, a nonce and a tag, and the
+    // header's nonce and tag follow the last one.
+    const qsizetype entryAt = second.sealedFrom - 40 - static_cast<qsizetype>(second.segments.size()) * 44 + 4;
+    oldEntry.replace(entryAt, 40, older.mid(entryAt, 40));
+    QByteArray swapped = newer;
+    const qsizetype second1 = second.sealedFrom + length;
+    swapped.replace(second.sealedFrom, length, newer.mid(second1, length));
+    swapped.replace(second1, length, newer.mid(second.sealedFrom, length));
+    for (const QByteArray &forged : {oldBytes, oldEntry, swapped})
+        QVERIFY_THROWS_EXCEPTION(SealedListError, olas->open(forged));
+}
+
+void TestSealedList::listSealedWholeIsStillRead()
+{
+    // A file of the first format, the list sealed whole, is read; the next write makes segments.
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    const QByteArray plain = QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0");
+    ByteWriter head;
+    head.bytes(QByteArrayLiteral("KODESKRNL\x01"));
+    head.u16(1);
+    const ListPerson &ola = header.persons.first();
+    head.text(ola.name);
+    head.text(ola.addedBy);
+    head.u64(static_cast<std::uint64_t>(ola.addedAt));
+    head.bytes(ola.publicKey);
+    head.bytes(ola.sealedKey);
+    head.bytes(header.recoveryPublicKey);
+    head.bytes(header.recoverySealedKey);
+    QByteArray nonce(24, Qt::Uninitialized);
+    randombytes_buf(nonce.data(), 24);
+    head.bytes(nonce);
+    QByteArray file = head.result() + QByteArray(plain.size() + 16, '\0');
+    auto *data = reinterpret_cast<unsigned char *>(file.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(data + head.result().size(), nullptr,
+                                               reinterpret_cast<const unsigned char *>(plain.constData()),
+                                               static_cast<unsigned long long>(plain.size()), data,
+                                               static_cast<unsigned long long>(head.result().size()), nullptr,
+                                               reinterpret_cast<const unsigned char *>(nonce.constData()),
+                                               listKey.data());
+    writeBytes(listPath(), file);
+    const auto olas = std::make_shared<ListSeal>(file, copyOf(people.ola.keys));
+    QCOMPARE(olas->open(file), plain);
+    PasswordListStore store(listPath());
+    store.setSeal(olas, plainPath());
+    QCOMPARE(store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()))->toStringList(),
+             QStringList{QStringLiteral("a")});
+    file[file.size() - 1] = static_cast<char>(file[file.size() - 1] ^ 1);
+    QVERIFY_THROWS_EXCEPTION(SealedListError, olas->open(file));
+    const ListCommit result = store.commit({ListChange::append({QStringLiteral("b")})}, 0, CompactLines({QStringLiteral("a")}), false);
+    QCOMPARE(result.landedAt, QList<int>{1});
+    QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 2);
+    QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 QTEST_GUILESS_MAIN(TestSealedList)
