@@ -342,8 +342,6 @@ void storeFigures(const QString &folder, const QString &program)
                 change[f].push_back(trimmed(changeInPlace(stores[f], lines[f])));
                 const QByteArray changed = fileBytes(forms[f].path);
                 changeFloor[f].push_back(trimmed(syncedWrite(floorPath, changed)));
-                if (forms[f].seal)
-                    sealing[f].push_back(trimmed(sealWhole(*forms[f].seal, forms[f].path)));
                 resize[f].push_back(trimmed(changeInPlace(stores[f], lines[f], true)));
                 const QByteArray resized = fileBytes(forms[f].path);
                 resizeFloor[f].push_back(trimmed(syncedWrite(floorPath, resized)));
@@ -351,6 +349,9 @@ void storeFigures(const QString &folder, const QString &program)
                 const QByteArray appended = fileBytes(forms[f].path);
                 appendFloor[f].push_back(trimmed(syncedWrite(floorPath, appended)));
                 encodedFloor[f].push_back(trimmed(encodedWrite(floorPath, lines[f], forms[f].seal.get())));
+                // Last, so that every change follows a synced write, in either form.
+                if (forms[f].seal)
+                    sealing[f].push_back(trimmed(sealWhole(*forms[f].seal, forms[f].path)));
             }
         QFile::remove(floorPath);
         lines = {};

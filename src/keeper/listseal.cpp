@@ -39,15 +39,22 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
-OpenedSealedList ListSeal::openInPlace(QByteArray &stored) const
+OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
     const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
-    const std::lock_guard lock(m_mutex);
-    if (onDisk == m_header)
-        return OpenListFileInPlace(stored, m_listKey);
+    // The key is taken out of the lock: `meanwhile` may take long, and reads may run beside.
+    SecretBytes listKey;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (onDisk == m_header)
+            listKey = m_listKey.copy();
+    }
+    if (!listKey.isEmpty())
+        return OpenListFileInPlace(stored, listKey, meanwhile);
     // As in open(): a header changed by another copy brings its list key, kept once it has opened.
-    SecretBytes listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
-    OpenedSealedList opened = OpenListFileInPlace(stored, listKey);
+    listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
+    OpenedSealedList opened = OpenListFileInPlace(stored, listKey, meanwhile);
+    const std::lock_guard lock(m_mutex);
     m_header = onDisk;
     m_listKey = std::move(listKey);
     return opened;

@@ -30,7 +30,8 @@ public:
     // open() where `stored` stands, without a second copy of a long list: the list file's bytes
     // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
     // use.
-    OpenedSealedList openInPlace(QByteArray &stored) const;
+    // `meanwhile` as OpenListFileInPlace has it.
+    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}) const;
     // Replaces the file at `path` with the encrypted file of `plain` (the list file's bytes), under
     // the header last read, readable by its owner only. With `known`, the file as it was read or
     // last written (open as `knownFile`), and the `edits` that made `plain` of its list, the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -26,11 +27,18 @@ template <bool Swap> struct Utf16Units {
     }
 };
 
+// Code units all there to be read.
+struct AllThere {
+    qsizetype operator()(qsizetype) const { return std::numeric_limits<qsizetype>::max(); }
+};
+
 // Calls `line(start, end)` for every line of a text of `size` code units, split at CR LF, LF and
 // CR. A set `cancel` stops it with ListLoadCancelled; so does `line` returning false, when it
-// returns anything.
-template <typename Units, typename Line>
-void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *cancel, const Line &line)
+// returns anything. `arrive(n)` waits until the first n units may be read and returns how many
+// may; `line` reads none past the unit after the line's end.
+template <typename Units, typename Line, typename Arrive = AllThere>
+void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *cancel, const Line &line,
+                 const Arrive &arrive = {})
 {
     const auto goOn = [&line](qsizetype start, qsizetype end) {
         if constexpr (std::is_same_v<decltype(line(start, end)), bool>) {
@@ -42,7 +50,10 @@ void forEachLine(qsizetype size, const Units &unit, const std::atomic_bool *canc
     };
     qsizetype start = 0;
     qsizetype count = 0;
+    qsizetype arrived = 0;
     for (qsizetype i = 0; i < size; ++i) {
+        if (i + 1 >= arrived) // this unit and the next, for CR LF
+            arrived = arrive(std::min(i + 2, size));
         const char16_t c = unit(i);
         if (c != u'\r' && c != u'\n')
             continue;
@@ -66,8 +77,11 @@ qsizetype plainLength(qsizetype start, qsizetype end) { return std::max<qsizetyp
 // them. The lines are counted first, so that the buffers are made once at their final size and
 // nothing is left over in the heap from growing them. `writtenForm` tells whether every line is
 // stored as this program stores it: its markers in place and ended by CR LF, the last one too.
-template <typename Units>
-CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel, bool *writtenForm)
+// The units may still be arriving (see forEachLine's `arrive`) as the lines are counted; the
+// second pass comes after the first has seen them all.
+template <typename Units, typename Arrive>
+CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel, bool *writtenForm,
+                                const Arrive &arrive)
 {
     qsizetype lineCount = 0;
     qsizetype units = 0;
@@ -77,7 +91,7 @@ CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::at
         units += plainLength(start, end);
         written = written && end - start >= 2 && unit(start) == u'z' && unit(end - 1) == u'2' && end + 1 < size &&
                   unit(end) == u'\r' && unit(end + 1) == u'\n';
-    });
+    }, arrive);
     *writtenForm = written;
     CompactLines lines;
     lines.reserve(lineCount, units);
@@ -108,13 +122,18 @@ template <typename Units> PasswordLineLookup findLine(qsizetype size, const Unit
     return found;
 }
 
-// Calls `use(count, unit)` with the code units of a list file's bytes: straight from the bytes
-// for UTF-16 with its mark, else from the decoded text. Returns its result and the encoding.
-template <typename Use> auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &use)
+// Calls `use(count, unit, arrive)` with the code units of a list file's bytes: straight from the
+// bytes for UTF-16 with its mark, else from the decoded text; `arrive` as forEachLine has it, for
+// bytes still `arriving`. Returns its result and the encoding.
+template <typename Use>
+auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &use,
+                   const ArrivingBytes *arriving = nullptr)
 {
     // A UTF-16 file is split straight from its bytes; one cut off in the middle of a code unit
     // goes the way of every other text.
     const qsizetype size = bytes.size();
+    if (arriving)
+        arriving->waitFor(2); // the mark
     if (size >= 2 && size % 2 == 0) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);
         const auto b1 = static_cast<unsigned char>(bytes[1]);
@@ -124,14 +143,22 @@ template <typename Use> auto withCodeUnits(const QByteArray &bytes, TextEncoding
         if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
             const bool bigEndian = b0 == 0xFE;
             *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
-            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units})
-                                              : use(count, Utf16Units<false>{units});
+            if (arriving) {
+                const auto arrive = [arriving](qsizetype n) { return (arriving->waitFor(2 + 2 * n) - 2) / 2; };
+                return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, arrive)
+                                                  : use(count, Utf16Units<false>{units}, arrive);
+            }
+            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, AllThere())
+                                              : use(count, Utf16Units<false>{units}, AllThere());
         }
     }
+    // Any other text is decoded whole.
+    if (arriving)
+        arriving->waitFor(size);
     *encoding = TextEncoding::Utf8;
     const QString text = decodeText(bytes, encoding);
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    return use(text.size(), [units](qsizetype i) { return units[i]; });
+    return use(text.size(), [units](qsizetype i) { return units[i]; }, AllThere());
 }
 
 // Stores code unit `unit` at `out` (which may be at an odd address), its bytes swapped or not.
@@ -198,13 +225,17 @@ QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian)
         plainLines.size(), [&](qsizetype n) { return QStringView(plainLines.at(n)); }, bigEndian, 0);
 }
 
-PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel)
+PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel,
+                                      const ArrivingBytes *arriving)
 {
     PasswordListLines content;
     bool writtenForm = false;
-    content.lines = withCodeUnits(bytes, &content.encoding, [&](qsizetype count, const auto &unit) {
-        return splitAndUnscramble(count, unit, cancel, &writtenForm);
-    });
+    content.lines = withCodeUnits(
+        bytes, &content.encoding,
+        [&](qsizetype count, const auto &unit, const auto &arrive) {
+            return splitAndUnscramble(count, unit, cancel, &writtenForm, arrive);
+        },
+        arriving);
     // Only a UTF-16 file is read straight from its bytes, mark and all.
     content.inWrittenForm =
         writtenForm && (content.encoding == TextEncoding::Utf16LE || content.encoding == TextEncoding::Utf16BE);
@@ -214,8 +245,9 @@ PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic
 PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index)
 {
     TextEncoding encoding;
-    return withCodeUnits(bytes, &encoding,
-                         [index](qsizetype count, const auto &unit) { return findLine(count, unit, index); });
+    return withCodeUnits(bytes, &encoding, [index](qsizetype count, const auto &unit, const auto &) {
+        return findLine(count, unit, index);
+    });
 }
 
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel)

@@ -4,6 +4,7 @@
 // keeps every stored code unit; new files, files read without a mark, and files whose encoding
 // would lose a unit are written as UTF-16 LE with its mark.
 #include "env/textlines.h"
+#include "keeper/arrivingbytes.h"
 #include "keeper/byteedit.h"
 #include "keeper/compactlines.h"
 
@@ -63,7 +64,10 @@ struct PasswordListLines {
     // file with its mark, every line stored with its markers and ended by CR LF.
     bool inWrittenForm = false;
 };
-PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
+// With `arriving`, the bytes are still being made ready (decrypted) as they are decoded; no byte is
+// read before it has arrived.
+PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr,
+                                      const ArrivingBytes *arriving = nullptr);
 // Line `index` (from 0) of a list file's bytes, unscrambled, without making the others: the lines
 // before it are only counted. When the file has no such line, `line` is empty and `lineCount` is
 // the number of lines it has.

@@ -98,7 +98,8 @@ QByteArray readWholeFile(const QString &path)
 // long list is not held twice (the header before them and the tag's room after them stay, ready to
 // seal them where they stand). A file that does not open is refused as an unreadable one, naming
 // the file.
-ListFileBytes readListBytes(const QString &path, const ListSeal *seal)
+// An encrypted list is opened beside `meanwhile` (see WhileOpening); a plain one is read first.
+ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {})
 {
     ListFileBytes read;
     read.buffer = readWholeFile(path);
@@ -106,7 +107,7 @@ ListFileBytes readListBytes(const QString &path, const ListSeal *seal)
     if (!seal)
         return read;
     try {
-        OpenedSealedList opened = seal->openInPlace(read.buffer);
+        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile);
         read.from = opened.from;
         read.size = opened.size;
         read.sealed = std::make_shared<const SealedListFile>(std::move(opened.read));
@@ -305,8 +306,13 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    ListFileBytes read = readListBytes(path, seal);
-    PasswordListLines content = DecodePasswordLines(read.view(), cancel);
+    // An encrypted list's lines are split while it is decrypted.
+    PasswordListLines content;
+    ListFileBytes read = readListBytes(path, seal, [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
+        content = DecodePasswordLines(listBytes, cancel, &arriving);
+    });
+    if (!seal)
+        content = DecodePasswordLines(read.view(), cancel);
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
     snapshot.inWrittenForm = content.inWrittenForm;

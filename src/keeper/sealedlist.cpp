@@ -4,8 +4,11 @@
 #include "platform/atomicwrite.h"
 
 #include <cstring>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <sodium.h>
 
 namespace {
@@ -84,22 +87,116 @@ QByteArray authenticatedHead(const SealedListHeader &header, const std::vector<S
     return out.result();
 }
 
-// Opens segments [first, last) of `read` in place in `data` (the file's bytes from sealedFrom).
-bool openSegments(unsigned char *data, const SealedListFile &read, size_t first, size_t last,
-                  const SecretBytes &listKey)
-{
-    for (size_t i = 0; i < first; ++i)
-        data += read.segments[i].length;
-    for (size_t i = first; i < last; ++i) {
-        const SealedSegment &segment = read.segments[i];
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-                data, nullptr, data, static_cast<unsigned long long>(segment.length), segment.tag.data(), nullptr, 0,
-                segment.nonce.data(), listKey.data()) != 0)
-            return false;
-        data += segment.length;
+// Opens the segments of an encrypted list where they stand, each segment checked before it is
+// decrypted, on a thread of its own and on the thread that waits for them, and tells how far the
+// list's bytes are opened. A thread that uses the bytes as they arrive and would have to wait for
+// the next ones opens a segment itself instead, so that the two threads share the work.
+class SegmentOpening : public ArrivingBytes {
+public:
+    SegmentOpening(unsigned char *data, const SealedListFile &read, const SecretBytes &listKey)
+        : m_read(read), m_listKey(listKey), m_done(read.segments.size(), 0)
+    {
+        m_starts.reserve(read.segments.size());
+        for (const SealedSegment &segment : read.segments) {
+            m_starts.push_back(data);
+            data += segment.length;
+            m_total += segment.length;
+        }
+        m_over = read.segments.empty();
     }
-    return true;
-}
+    ~SegmentOpening() override { stop(); }
+    SegmentOpening(const SegmentOpening &) = delete;
+    SegmentOpening &operator=(const SegmentOpening &) = delete;
+
+    // Starts opening the segments on `threads` threads of their own (none: they are opened by
+    // whoever waits for them).
+    void start(int threads)
+    {
+        try {
+            for (int i = 0; i < threads; ++i)
+                m_workers.emplace_back([this] {
+                    while (openNext()) {
+                    }
+                });
+        } catch (const std::system_error &) {
+        }
+    }
+    // Waits for the last segment; false when any did not open.
+    bool finish()
+    {
+        waitFor(m_total);
+        stop();
+        return !m_failed;
+    }
+    // Lets the threads end after the segment each has in hand.
+    void stop()
+    {
+        m_stopped = true;
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
+    qsizetype waitFor(qsizetype count) const override
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_ready < count && !m_over) {
+            lock.unlock();
+            const bool opened = openNext();
+            lock.lock();
+            if (!opened)
+                m_changed.wait(lock, [&] { return m_ready >= count || m_over; });
+        }
+        return m_over ? m_total : m_ready;
+    }
+
+private:
+    // Opens the next segment no thread has taken; false when there is none.
+    bool openNext() const
+    {
+        const size_t count = m_read.segments.size();
+        const size_t i = m_next++;
+        if (i >= count || m_stopped)
+            return false;
+        const SealedSegment &segment = m_read.segments[i];
+        const bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+                                m_starts[i], nullptr, m_starts[i], static_cast<unsigned long long>(segment.length),
+                                segment.tag.data(), nullptr, 0, segment.nonce.data(), m_listKey.data()) == 0;
+        const std::lock_guard lock(m_mutex);
+        m_done[i] = 1;
+        m_failed = m_failed || !opened;
+        while (m_opened < count && m_done[m_opened])
+            m_ready += m_read.segments[m_opened++].length;
+        m_over = m_failed || m_opened == count;
+        m_changed.notify_all();
+        return true;
+    }
+
+    const SealedListFile &m_read;
+    const SecretBytes &m_listKey;
+    std::vector<unsigned char *> m_starts;
+    qsizetype m_total = 0;
+    mutable std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stopped{false};
+    std::vector<std::thread> m_workers;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable std::vector<char> m_done; // by segment, under m_mutex
+    mutable size_t m_opened = 0;      // the segments opened from the first on without a gap
+    mutable qsizetype m_ready = 0;    // their bytes
+    mutable bool m_failed = false;
+    mutable bool m_over = false; // every segment opened, or one failed
+};
+
+// Bytes that are all there.
+class AllArrived : public ArrivingBytes {
+public:
+    explicit AllArrived(qsizetype size) : m_size(size) {}
+    qsizetype waitFor(qsizetype) const override { return m_size; }
+
+private:
+    qsizetype m_size;
+};
 
 // A file written into memory.
 class MemorySink : public platform::FileSink {
@@ -307,7 +404,7 @@ QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &hea
     return file;
 }
 
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey)
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
 {
     EnsureSodium();
     OpenedSealedList opened;
@@ -326,6 +423,8 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
                                                        unsignedData(read.nonce), listKey.data()) != 0)
             throw notOpened();
         opened.size = static_cast<qsizetype>(plainSize);
+        if (meanwhile)
+            meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), AllArrived(opened.size));
         return opened;
     }
     // The header first: it vouches for every segment's length, nonce and tag.
@@ -337,22 +436,16 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
                                                             unsignedData(read.nonce), listKey.data()) != 0)
         throw notOpened();
     opened.size = file.size() - read.sealedFrom;
-    // Each segment is checked before it is decrypted. A long list is opened on two threads, half
-    // of its bytes each.
-    size_t half = 0;
-    if (opened.size >= openedAloneBelow)
-        for (qsizetype bytes = 0; half < read.segments.size() && bytes < opened.size / 2; ++half)
-            bytes += read.segments[half].length;
-    std::future<bool> firstHalf;
-    if (half > 0) {
-        try {
-            firstHalf = std::async(std::launch::async, [&] { return openSegments(data, read, 0, half, listKey); });
-        } catch (const std::system_error &) {
-            half = 0; // no thread to be had: all on this one
-        }
-    }
-    const bool secondOpened = openSegments(data, read, half, read.segments.size(), listKey);
-    if ((firstHalf.valid() && !firstHalf.get()) || !secondOpened)
+    // A long list is opened on a second thread as well, beside `meanwhile`; a short one here, first.
+    SegmentOpening opening(data, read, listKey);
+    const QByteArray listBytes = QByteArray::fromRawData(file.constData() + opened.from, opened.size);
+    const bool beside = opened.size >= openedAloneBelow;
+    opening.start(beside ? 1 : 0);
+    if ((!beside || !meanwhile) && !opening.finish())
+        throw notOpened();
+    if (meanwhile)
+        meanwhile(listBytes, opening); // anything thrown stops the opening as it goes
+    if (!opening.finish())
         throw notOpened();
     return opened;
 }

@@ -9,6 +9,7 @@
 // docs/kryptert-passordliste.md describes the bytes. Files of the first format, the list sealed
 // whole, are still read; every write makes the segmented one.
 #include "env/errors.h"
+#include "keeper/arrivingbytes.h"
 #include "keeper/sealedsegments.h"
 #include "keeper/secretbytes.h"
 
@@ -16,6 +17,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace platform {
 class FileSink;
@@ -92,7 +94,13 @@ struct OpenedSealedList {
     qsizetype from = 0;
     qsizetype size = 0;
 };
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey);
+// While a long list is being opened (on other threads), `meanwhile` is called with the list file's
+// bytes as they will stand and with what tells how far they are opened; it must not read a byte
+// before it has arrived. Whatever it makes of the bytes is the caller's to throw away when the file
+// then does not open. Anything it throws stops the opening and is thrown on.
+using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey,
+                                     const WhileOpening &meanwhile = {});
 
 // Writes the encrypted file of `plainFile` to `sink`, under `header` and `listKey`. With `known`
 // (the file at `knownFile`, an open descriptor, as it was read or last written under this very

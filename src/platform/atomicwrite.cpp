@@ -9,8 +9,6 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
@@ -166,21 +164,6 @@ std::optional<LeftoverWriter> writerOfLeftover(std::string_view name, std::strin
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// From this size on, the file a write replaces is let go on a thread of its own: when its last
-// name and descriptor go, the system frees its blocks, which for a long list takes about as long
-// as a fifth of the write, and nothing the writer does next waits for that.
-constexpr off_t freedBesideFrom = 1 << 20;
-
-// Closes `fd` on a thread of its own (on this one when none can be had).
-void closeBeside(int fd)
-{
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error &) {
-        ::close(fd);
-    }
-}
-
 // Creates the temporary file for a write of `file`, readable by its owner only until the write
 // sets the file's mode. Returns the descriptor, or -1 with the error in `error`.
 int createTemporaryFile(const std::string &file, std::string &temp, int &error)
@@ -264,9 +247,8 @@ FileOfVersion::FileOfVersion(const std::string &path, const FileIdentity &identi
 
 FileOfVersion::~FileOfVersion()
 {
-    // It may be the last hold on a replaced file (see freedBesideFrom).
     if (m_fd >= 0)
-        closeBeside(m_fd);
+        ::close(m_fd);
 }
 
 WriteTarget resolveWriteTarget(const std::string &path)
@@ -331,25 +313,24 @@ public:
 
     int copy(int source, std::int64_t offset, size_t size) override
     {
-        // A failing device is asked as before a write, with the bytes appended so far.
-        if (writeFault())
-            if (const int injected = writeFault()(m_path, m_written))
-                return injected;
-        loff_t from = offset;
-        size_t left = size;
-        while (left > 0) {
-            const ssize_t copied = ::copy_file_range(source, &from, m_fd, nullptr, left, 0);
-            if (copied > 0) {
-                left -= static_cast<size_t>(copied);
+        // Read into a small buffer that stays in the cache and is kept warm from one write to the
+        // next, and written from there: this leaves the new file's pages as a plain write does,
+        // and its sync as fast (a copy_file_range of a long list took as long, and its sync a
+        // third longer).
+        thread_local std::vector<char> buffer(copyBufferBytes);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(source, buffer.data(), std::min(buffer.size(), size - done),
+                                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (got < 0 && errno == EINTR)
                 continue;
-            }
-            if (copied < 0 && errno == EINTR)
-                continue;
-            if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-                return copyThroughMemory(source, from, left, size);
-            return errno;
+            if (got <= 0)
+                return got == 0 ? EIO : errno; // the file is shorter than it was
+            if (const int error = writeAll(m_fd, m_path, buffer.data(), static_cast<size_t>(got), m_written))
+                return error;
+            done += static_cast<size_t>(got);
+            m_written += static_cast<size_t>(got);
         }
-        m_written += size;
         return 0;
     }
 
@@ -373,27 +354,7 @@ public:
     }
 
 private:
-    // What copy_file_range could not copy (another file system, or none of that call), read and
-    // written through a buffer.
-    int copyThroughMemory(int source, loff_t from, size_t left, size_t size)
-    {
-        std::vector<char> buffer(std::min<size_t>(left, 1 << 20));
-        const size_t before = m_written + (size - left);
-        size_t done = 0;
-        while (done < left) {
-            const ssize_t got = ::pread(source, buffer.data(), std::min(buffer.size(), left - done),
-                                        static_cast<off_t>(from + static_cast<loff_t>(done)));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got == 0 ? EIO : errno;
-            if (const int error = writeAll(m_fd, m_path, buffer.data(), static_cast<size_t>(got), before + done))
-                return error;
-            done += static_cast<size_t>(got);
-        }
-        m_written += size;
-        return 0;
-    }
+    static constexpr size_t copyBufferBytes = 256 * 1024;
 
     int m_fd;
     const std::string &m_path;
@@ -446,15 +407,8 @@ int writeFileAtomicallyWith(const std::string &path, FileAccess access, const st
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    // A long file being replaced is held open over the rename and let go beside (see
-    // freedBesideFrom).
-    const int replaced = error == 0 && exists && existing.st_size >= freedBesideFrom
-                             ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC)
-                             : -1;
     if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
         error = errno;
-    if (replaced >= 0)
-        closeBeside(replaced);
     if (error != 0) {
         ::unlink(temp.c_str());
         return error;

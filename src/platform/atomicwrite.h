@@ -33,8 +33,7 @@ public:
     virtual ~FileSink() = default;
     // Appends `size` bytes.
     virtual int write(const char *data, size_t size) = 0;
-    // Appends `size` bytes of the open file `source` from `offset`, copied by the system (without
-    // passing through this process) where it can.
+    // Appends `size` bytes of the open file `source` from `offset`.
     virtual int copy(int source, std::int64_t offset, size_t size) = 0;
     // Writes `size` bytes at `offset` over bytes already appended (a header filled in last).
     virtual int writeAt(std::int64_t offset, const char *data, size_t size) = 0;

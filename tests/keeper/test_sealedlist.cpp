@@ -2,6 +2,7 @@
 // every changed or missing byte refused, a removed person shut out, the passphrase's key file.
 #include "keeper/bytefields.h"
 #include "keeper/listseal.h"
+#include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
 #include "keeper/recoverykey.h"
@@ -85,6 +86,7 @@ private slots:
     void changeSealsOnlyTheSegmentsItTouches();
     void segmentOfAnotherVersionIsRefused();
     void listSealedWholeIsStillRead();
+    void longListIsSplitWhileItIsOpened();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -585,6 +587,42 @@ void TestSealedList::listSealedWholeIsStillRead()
     QCOMPARE(result.landedAt, QList<int>{1});
     QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 2);
     QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestSealedList::longListIsSplitWhileItIsOpened()
+{
+    // A list of some megabytes is decrypted on two threads while its lines are split: the lines
+    // are the list's, a segment changed anywhere refuses the whole file, and a load cancelled
+    // halfway ends at once.
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    SecretBytes listKey = NewListKey();
+    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    QStringList passwords;
+    for (int i = 0; i < 60000; ++i)
+        passwords.append(QStringLiteral("passord-%1-æøå-%2").arg(i).arg(i * 7919 % 10007));
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    const QByteArray plain = EncodePasswordList(passwords, std::nullopt, &encoding);
+    QVERIFY(plain.size() > 2 * 1024 * 1024);
+    SealedListFile written;
+    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &written), 0);
+    const ListSnapshot snapshot = PasswordListStore::read(listPath(), nullptr, olas.get());
+    QVERIFY(snapshot.inWrittenForm);
+    QCOMPARE(snapshot.lines->toStringList(), passwords);
+
+    const QByteArray file = readBytes(listPath());
+    for (const size_t segment : {size_t(0), written.segments.size() / 2, written.segments.size() - 1}) {
+        QByteArray changed = file;
+        const qsizetype at = segmentStarts(written)[static_cast<qsizetype>(segment)] + 100;
+        changed[at] = static_cast<char>(changed[at] ^ 0x10);
+        writeBytes(listPath(), changed);
+        QVERIFY_THROWS_EXCEPTION(ListFileError, PasswordListStore::read(listPath(), nullptr, olas.get()));
+    }
+    writeBytes(listPath(), file);
+    const std::atomic_bool cancelled{true};
+    QVERIFY_THROWS_EXCEPTION(ListLoadCancelled, PasswordListStore::read(listPath(), &cancelled, olas.get()));
+    QCOMPARE(PasswordListStore::read(listPath(), nullptr, olas.get()).lines->size(), passwords.size());
 }
 
 QTEST_GUILESS_MAIN(TestSealedList)
