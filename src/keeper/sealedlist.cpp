@@ -397,7 +397,9 @@ int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const Se
 QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
 {
     QByteArray file;
-    file.reserve(plainFile.size() + 4096);
+    // The head: the header, and an entry for each segment of no less than two thirds of the target.
+    file.reserve(headerBytes(header, segmentedFormat).size() + 4 + nonceBytes + tagBytes + plainFile.size() +
+                 (plainFile.size() / (SealedSegmentTarget * 2 / 3) + 1) * segmentEntryBytes);
     MemorySink sink(file);
     if (WriteSealedList(sink, plainFile, header, listKey, nullptr, -1, nullptr, nullptr) != 0)
         throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
