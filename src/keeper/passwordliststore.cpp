@@ -95,10 +95,10 @@ QByteArray readWholeFile(const QString &path)
 }
 
 // The list file's bytes: as stored, or opened from the encrypted file where it was read, so that a
-// long list is not held twice (the header before them and the tag's room after them stay, ready to
-// seal them where they stand). A file that does not open is refused as an unreadable one, naming
-// the file.
-// An encrypted list is opened beside `meanwhile` (see WhileOpening); a plain one is read first.
+// long list is not held twice (the encrypted file's header stays before them, and what it says of
+// the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening);
+// a plain one is read, and `meanwhile` not called. A file that does not open is refused as an
+// unreadable one, naming the file.
 ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {})
 {
     ListFileBytes read;

@@ -62,6 +62,14 @@ struct TwoPersons {
         header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
         return header;
     }
+
+    // Ola's seal of a list not yet written, under a new list key, that names `persons`.
+    std::shared_ptr<ListSeal> olasSealOfNewList(const QList<const Person *> &persons) const
+    {
+        SecretBytes listKey = NewListKey();
+        SealedListHeader header = headerFor(persons, listKey);
+        return std::make_shared<ListSeal>(std::move(header), std::move(listKey), copyOf(ola.keys));
+    }
 };
 
 } // namespace
@@ -451,9 +459,7 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
 {
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
-    SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola, &people.kari}, listKey);
-    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
     const QByteArray plain = patternOf(5 * SealedSegmentTarget + 123);
     SealedListFile first;
     QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
@@ -507,9 +513,7 @@ void TestSealedList::segmentOfAnotherVersionIsRefused()
     // other version, with or without its entry in the header, or swaps two segments, is refused.
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
-    SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
-    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    const auto olas = people.olasSealOfNewList({&people.ola});
     const QByteArray plain = patternOf(3 * SealedSegmentTarget);
     SealedListFile first;
     QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
@@ -596,9 +600,7 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     // halfway ends at once.
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
-    SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
-    const auto olas = std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys));
+    const auto olas = people.olasSealOfNewList({&people.ola});
     QStringList passwords;
     for (int i = 0; i < 60000; ++i)
         passwords.append(QStringLiteral("passord-%1-æøå-%2").arg(i).arg(i * 7919 % 10007));
