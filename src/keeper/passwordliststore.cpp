@@ -197,20 +197,27 @@ public:
     }
 
     // The file with the lines of `replaced` (index -> plain text) stored anew and `appended` after
-    // its end.
-    QByteArray rewritten(const std::map<qsizetype, QString> &replaced, const QStringList &appended) const
+    // its end; `edits` says which bytes changed.
+    QByteArray rewritten(const std::map<qsizetype, QString> &replaced, const QStringList &appended,
+                         ByteEdits &edits) const
     {
         QByteArray out;
         qsizetype copiedTo = 0; // in bytes
         out.reserve(m_bytes.size() + 64);
+        edits.clear();
         for (const auto &[index, plain] : replaced) {
             const qsizetype start = 2 + m_lineStarts[index] * 2;
             out.append(m_bytes.constData() + copiedTo, start - copiedTo);
-            out.append(EncodeStoredUtf16Lines({plain}, m_bigEndian));
+            const QByteArray line = EncodeStoredUtf16Lines({plain}, m_bigEndian);
+            out.append(line);
             copiedTo = 2 + (lineEnd(index) + 2) * 2; // past its CR LF
+            edits.push_back({start, copiedTo - start, line.size()});
         }
         out.append(m_bytes.constData() + copiedTo, m_bytes.size() - copiedTo);
-        out.append(EncodeStoredUtf16Lines(appended, m_bigEndian));
+        const QByteArray tail = EncodeStoredUtf16Lines(appended, m_bigEndian);
+        out.append(tail);
+        if (!tail.isEmpty())
+            edits.push_back({m_bytes.size(), 0, tail.size()});
         return out;
     }
 
@@ -403,6 +410,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     // Their change, made once the change is sure to be written (see below).
     std::map<qsizetype, QString> replaced;
     QStringList appended;
+    // When `out` is the list file at `before` with these edits made to its bytes (an encrypted
+    // list's segments that they leave alone are then carried over from that file).
+    ByteEdits edits;
+    bool edited = false;
 
     if (!before.exists && !mayRecreate)
         throw ListFileError(fileOpenErrorText(m_path, ENOENT));
@@ -499,8 +510,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             encoding = inPlace.bigEndian() ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
             readEncoding = encoding;
             if (!replaced.empty() || !appended.isEmpty()) {
-                out.buffer = inPlace.rewritten(replaced, appended);
+                out.buffer = inPlace.rewritten(replaced, appended, edits);
                 out.size = out.buffer.size();
+                out.sealed = read.sealed;
+                edited = true;
             }
             writtenForm = inPlace.inWrittenForm();
             writtenLines = inPlace.lineCount() + appended.size();
@@ -525,8 +538,6 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
-    ByteEdits edits;     // what the patch changed in the kept bytes
-    bool patched = false; // the kept bytes became the changed file's
     if (patch) {
         // The kept bytes become the changed file's: only the changed lines are encoded. From here
         // they are no longer that version's until they are written; bytes that do not match the
@@ -538,7 +549,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
             PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding, &edits)) {
             out.size = size;
             encoding = *m_encoding;
-            patched = true;
+            edited = true;
         } else {
             out = encode(shownLines, replaced, appended, m_encoding);
         }
@@ -558,9 +569,9 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     if (write) {
         int error = 0;
         if (m_seal) {
-            // The segments of an encrypted list that the patch left alone are carried over from
-            // the file it patched, still the version the kept bytes came from (`before`).
-            const bool carry = patched && out.sealed;
+            // The segments of an encrypted list that the change left alone are carried over from
+            // the file it changed, the version on disk (`before`).
+            const bool carry = edited && out.sealed;
             const platform::FileOfVersion patchedFile(QFile::encodeName(m_path).toStdString(),
                                                       carry ? before : platform::FileIdentity());
             SealedListFile written;

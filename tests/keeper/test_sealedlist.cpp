@@ -95,6 +95,7 @@ private slots:
     void segmentOfAnotherVersionIsRefused();
     void listSealedWholeIsStillRead();
     void longListIsSplitWhileItIsOpened();
+    void storesSealOnlyWhatTheyChange();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -625,6 +626,60 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     const std::atomic_bool cancelled{true};
     QVERIFY_THROWS_EXCEPTION(ListLoadCancelled, PasswordListStore::read(listPath(), &cancelled, olas.get()));
     QCOMPARE(PasswordListStore::read(listPath(), nullptr, olas.get()).lines->size(), passwords.size());
+}
+
+void TestSealedList::storesSealOnlyWhatTheyChange()
+{
+    // Two copies change a list of a few segments in turn: each change, whether the copy knew the
+    // file or had to read it first (the other's change), seals anew only the segment it touches.
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
+    QStringList passwords;
+    for (int i = 0; i < 12000; ++i)
+        passwords.append(QStringLiteral("passord-%1").arg(i, 5, 10, QLatin1Char('0')));
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    QCOMPARE(olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr,
+                         nullptr),
+             0);
+    const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
+    PasswordListStore olaStore(listPath());
+    olaStore.setSeal(olas, plainPath());
+    PasswordListStore kariStore(listPath());
+    kariStore.setSeal(karis, plainPath());
+    CompactLines olaLines = *olaStore.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
+    CompactLines kariLines = *kariStore.adopt(PasswordListStore::read(listPath(), nullptr, karis.get()));
+    const auto segments = [&] { return ReadSealedListHeader(readBytes(listPath())).segments; };
+    // Which segments a change sealed anew: those whose nonce is not the one before.
+    const auto sealedAnew = [](const std::vector<SealedSegment> &before, const std::vector<SealedSegment> &after) {
+        QList<qsizetype> changed;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (i >= before.size() || after[i].nonce != before[i].nonce)
+                changed.append(static_cast<qsizetype>(i));
+        return changed;
+    };
+    const std::vector<SealedSegment> first = segments();
+    QVERIFY(first.size() > 2);
+    const auto last = static_cast<qsizetype>(first.size()) - 1;
+
+    // Kari's copy changes the first line (it knows the file): the first segment alone.
+    QCOMPARE(kariStore.commit({ListChange::replace(0, passwords[0], QStringLiteral("kari"))}, 0, kariLines, false)
+                 .landedAt,
+             QList<int>{0});
+    const std::vector<SealedSegment> second = segments();
+    QCOMPARE(sealedAnew(first, second), QList<qsizetype>{0});
+
+    // Ola's copy, which has not seen that, changes the last line: it reads the file, and the last
+    // segment alone is sealed anew.
+    const ListCommit olas1 = olaStore.commit(
+        {ListChange::replace(11999, passwords[11999], QStringLiteral("ola"))}, 0, olaLines, false);
+    QCOMPARE(olas1.landedAt, QList<int>{11999});
+    QVERIFY(olas1.showAnew);
+    const std::vector<SealedSegment> third = segments();
+    QCOMPARE(sealedAnew(second, third), QList<qsizetype>{last});
+    passwords[0] = QStringLiteral("kari");
+    passwords[11999] = QStringLiteral("ola");
+    QCOMPARE(linesOf(listPath(), *karis), passwords);
 }
 
 QTEST_GUILESS_MAIN(TestSealedList)
