@@ -7,12 +7,12 @@
 // change another copy made, beside the load time. Runs in a throw-away folder; prints figures only.
 //
 // Then the list file alone, as the command line and the window's store use it, plain beside
-// encrypted at 100,000 and 1,000,000 lines: loading it, and one change (in place, and an append)
-// beside a synced write of the very bytes that change writes and beside the list encoded (and
-// sealed) and written synced, and for the encrypted form the sealing alone; the key derivation
-// (Argon2id of the person's key file) apart; and the peak memory of a load and a change against the
-// file's size, each measured in a process of its own. `bench_list --store` prints only these
-// figures.
+// encrypted at 100,000 and 1,000,000 lines: loading it, and one change (a character, a line's
+// length, an append) beside a synced write of the very bytes that change writes and beside the
+// list encoded (and sealed) and written synced, and for the encrypted form the whole list's seal
+// alone; the key derivation (Argon2id of the person's key file) apart; and the peak memory of a
+// load and a change against the file's size, each measured in a process of its own.
+// `bench_list --store` prints only these figures.
 #include "app/application.h"
 #include "app/mainform.h"
 #include "benchpasswords.h"

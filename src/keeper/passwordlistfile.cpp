@@ -86,12 +86,15 @@ CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::at
     qsizetype lineCount = 0;
     qsizetype units = 0;
     bool written = true;
-    forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
-        ++lineCount;
-        units += plainLength(start, end);
-        written = written && end - start >= 2 && unit(start) == u'z' && unit(end - 1) == u'2' && end + 1 < size &&
-                  unit(end) == u'\r' && unit(end + 1) == u'\n';
-    }, arrive);
+    forEachLine(
+        size, unit, cancel,
+        [&](qsizetype start, qsizetype end) {
+            ++lineCount;
+            units += plainLength(start, end);
+            written = written && end - start >= 2 && unit(start) == u'z' && unit(end - 1) == u'2' && end + 1 < size &&
+                      unit(end) == u'\r' && unit(end + 1) == u'\n';
+        },
+        arrive);
     *writtenForm = written;
     CompactLines lines;
     lines.reserve(lineCount, units);
@@ -158,7 +161,8 @@ auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &u
     *encoding = TextEncoding::Utf8;
     const QString text = decodeText(bytes, encoding);
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    return use(text.size(), [units](qsizetype i) { return units[i]; }, AllThere());
+    return use(
+        text.size(), [units](qsizetype i) { return units[i]; }, AllThere());
 }
 
 // Stores code unit `unit` at `out` (which may be at an odd address), its bytes swapped or not.
@@ -307,7 +311,8 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
         return plainLines.view(n);
     };
     qsizetype unstorable = 0;
-    QByteArray bytes = storedUtf16Lines(base + appended.size(), lineAt, utf8 ? false : bigEndian, markSize, &unstorable);
+    QByteArray bytes =
+        storedUtf16Lines(base + appended.size(), lineAt, utf8 ? false : bigEndian, markSize, &unstorable);
     // A line break inside a stored line would split it on reading and shift every later number.
     if (unstorable)
         throw KodeskrinError(QStringLiteral("Passord nr. %1 kan ikke lagres: den lagrede formen ville ha "

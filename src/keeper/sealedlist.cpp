@@ -3,13 +3,13 @@
 #include "keeper/bytefields.h"
 #include "platform/atomicwrite.h"
 
-#include <cstring>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <sodium.h>
 #include <system_error>
 #include <thread>
-#include <sodium.h>
 
 namespace {
 
@@ -324,15 +324,13 @@ int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const Se
     EnsureSodium();
     checkListKey(listKey);
     const bool carry = known && known->version == segmentedFormat && knownFile >= 0 && edits;
-    const std::vector<PlannedSegment> plan =
-        PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(), carry ? *edits : ByteEdits(),
-                           plainFile.size());
+    const std::vector<PlannedSegment> plan = PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(),
+                                                                carry ? *edits : ByteEdits(), plainFile.size());
     SealedListFile out;
     out.header = header;
     out.segments.resize(plan.size());
-    const qsizetype headBytes =
-        headerBytes(header, segmentedFormat).size() + 4 + segmentEntryBytes * static_cast<qsizetype>(plan.size()) +
-        nonceBytes + tagBytes;
+    const qsizetype headBytes = headerBytes(header, segmentedFormat).size() + 4 +
+                                segmentEntryBytes * static_cast<qsizetype>(plan.size()) + nonceBytes + tagBytes;
     // The head is written last, once every segment's tag is known; its room first.
     if (const int error = sink.write(QByteArray(headBytes, '\0').constData(), static_cast<size_t>(headBytes)))
         return error;
@@ -368,8 +366,7 @@ int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const Se
         sealed.resize(segment.length);
         crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
             reinterpret_cast<unsigned char *>(sealed.data()), segment.tag.data(), nullptr, plain + position,
-            static_cast<unsigned long long>(segment.length), nullptr, 0, nullptr, segment.nonce.data(),
-            listKey.data());
+            static_cast<unsigned long long>(segment.length), nullptr, 0, nullptr, segment.nonce.data(), listKey.data());
         if (const int error = sink.write(sealed.constData(), static_cast<size_t>(segment.length)))
             return error;
         position += segment.length;
@@ -419,10 +416,9 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
         const qsizetype sealedSize = file.size() - read.sealedFrom;
         unsigned long long plainSize = 0;
         // Nothing is opened unless every byte is whole: the check comes before the decryption.
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(data, &plainSize, nullptr, data,
-                                                       static_cast<unsigned long long>(sealedSize), unsignedData(file),
-                                                       static_cast<unsigned long long>(read.sealedFrom),
-                                                       unsignedData(read.nonce), listKey.data()) != 0)
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                data, &plainSize, nullptr, data, static_cast<unsigned long long>(sealedSize), unsignedData(file),
+                static_cast<unsigned long long>(read.sealedFrom), unsignedData(read.nonce), listKey.data()) != 0)
             throw notOpened();
         opened.size = static_cast<qsizetype>(plainSize);
         if (meanwhile)
@@ -432,10 +428,9 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
     // The header first: it vouches for every segment's length, nonce and tag.
     const qsizetype authenticated = read.sealedFrom - nonceBytes - tagBytes;
     unsigned char nothing[1] = {};
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(nothing, nullptr, nothing, 0, unsignedData(read.headerTag),
-                                                            unsignedData(file),
-                                                            static_cast<unsigned long long>(authenticated),
-                                                            unsignedData(read.nonce), listKey.data()) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+            nothing, nullptr, nothing, 0, unsignedData(read.headerTag), unsignedData(file),
+            static_cast<unsigned long long>(authenticated), unsignedData(read.nonce), listKey.data()) != 0)
         throw notOpened();
     opened.size = file.size() - read.sealedFrom;
     // A long list is opened on a second thread as well, beside `meanwhile`; a short one here, first.

@@ -54,8 +54,8 @@ struct SealedListFile {
     int version = 2;
     SealedListHeader header;
     std::vector<SealedSegment> segments; // version 2
-    QByteArray nonce;     // version 1: the list's; version 2: the header's (24 bytes)
-    QByteArray headerTag; // version 2: the header's tag (16 bytes)
+    QByteArray nonce;                    // version 1: the list's; version 2: the header's (24 bytes)
+    QByteArray headerTag;                // version 2: the header's tag (16 bytes)
     // Where the sealed list starts. Version 1: every byte before it is authenticated with it, and
     // its tag is its last 16 bytes; version 2: the segments follow each other from here.
     qsizetype sealedFrom = 0;
@@ -99,8 +99,7 @@ struct OpenedSealedList {
 // before it has arrived. Whatever it makes of the bytes is the caller's to throw away when the file
 // then does not open. Anything it throws stops the opening and is thrown on.
 using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey,
-                                     const WhileOpening &meanwhile = {});
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {});
 
 // Writes the encrypted file of `plainFile` to `sink`, under `header` and `listKey`. With `known`
 // (the file at `knownFile`, an open descriptor, as it was read or last written under this very

@@ -10,7 +10,8 @@ void appendNew(std::vector<PlannedSegment> &plan, qsizetype length)
 {
     if (length <= 0)
         return;
-    const qsizetype pieces = length <= 2 * SealedSegmentTarget ? 1 : (length + SealedSegmentTarget - 1) / SealedSegmentTarget;
+    const qsizetype pieces =
+        length <= 2 * SealedSegmentTarget ? 1 : (length + SealedSegmentTarget - 1) / SealedSegmentTarget;
     for (qsizetype i = 0; i < pieces; ++i)
         plan.push_back({length * (i + 1) / pieces - length * i / pieces, -1});
 }

@@ -1,5 +1,6 @@
 #include "platform/atomicwrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
 #include <optional>
 #include <random>
 #include <string_view>

@@ -374,7 +374,9 @@ void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
 namespace QTest {
 template <> char *toString(const PlannedSegment &segment)
 {
-    return qstrdup(QByteArray::number(segment.length) + (segment.carried >= 0 ? " carried from " + QByteArray::number(segment.carried) : QByteArray(" new")));
+    return qstrdup(QByteArray::number(segment.length) + (segment.carried >= 0
+                                                             ? " carried from " + QByteArray::number(segment.carried)
+                                                             : QByteArray(" new")));
 }
 } // namespace QTest
 
@@ -399,8 +401,8 @@ void TestSealedList::segmentsArePlanned_data()
         << Lengths{t, t} << ByteEdits{{5, 4, 10}} << 2 * t + 6 << Plan{{t + 6, -1}, {t, 1}};
     QTest::newRow("shorter in the last") << Lengths{t, t} << ByteEdits{{2 * t - 8, 6, 2}} << 2 * t - 4
                                          << Plan{{t, 0}, {t - 4, -1}};
-    QTest::newRow("grown past twice the target, cut again")
-        << Lengths{t, t} << ByteEdits{{0, 2, t + 3}} << 3 * t + 1 << Plan{{43691, -1}, {43691, -1}, {43691, -1}, {t, 1}};
+    QTest::newRow("grown past twice the target, cut again") << Lengths{t, t} << ByteEdits{{0, 2, t + 3}} << 3 * t + 1
+                                                            << Plan{{43691, -1}, {43691, -1}, {43691, -1}, {t, 1}};
     QTest::newRow("across a boundary, the two sealed as one")
         << Lengths{t, t, t} << ByteEdits{{t - 2, 4, 4}} << 3 * t << Plan{{2 * t, -1}, {t, 2}};
     QTest::newRow("two edits apart") << Lengths{t, t, t} << ByteEdits{{10, 2, 2}, {2 * t + 10, 2, 3}} << 3 * t + 1
@@ -573,12 +575,10 @@ void TestSealedList::listSealedWholeIsStillRead()
     head.bytes(nonce);
     QByteArray file = head.result() + QByteArray(plain.size() + 16, '\0');
     auto *data = reinterpret_cast<unsigned char *>(file.data());
-    crypto_aead_xchacha20poly1305_ietf_encrypt(data + head.result().size(), nullptr,
-                                               reinterpret_cast<const unsigned char *>(plain.constData()),
-                                               static_cast<unsigned long long>(plain.size()), data,
-                                               static_cast<unsigned long long>(head.result().size()), nullptr,
-                                               reinterpret_cast<const unsigned char *>(nonce.constData()),
-                                               listKey.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        data + head.result().size(), nullptr, reinterpret_cast<const unsigned char *>(plain.constData()),
+        static_cast<unsigned long long>(plain.size()), data, static_cast<unsigned long long>(head.result().size()),
+        nullptr, reinterpret_cast<const unsigned char *>(nonce.constData()), listKey.data());
     writeBytes(listPath(), file);
     const auto olas = std::make_shared<ListSeal>(file, copyOf(people.ola.keys));
     QCOMPARE(olas->open(file), plain);
@@ -588,7 +588,8 @@ void TestSealedList::listSealedWholeIsStillRead()
              QStringList{QStringLiteral("a")});
     file[file.size() - 1] = static_cast<char>(file[file.size() - 1] ^ 1);
     QVERIFY_THROWS_EXCEPTION(SealedListError, olas->open(file));
-    const ListCommit result = store.commit({ListChange::append({QStringLiteral("b")})}, 0, CompactLines({QStringLiteral("a")}), false);
+    const ListCommit result =
+        store.commit({ListChange::append({QStringLiteral("b")})}, 0, CompactLines({QStringLiteral("a")}), false);
     QCOMPARE(result.landedAt, QList<int>{1});
     QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 2);
     QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -639,9 +640,9 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     for (int i = 0; i < 12000; ++i)
         passwords.append(QStringLiteral("passord-%1").arg(i, 5, 10, QLatin1Char('0')));
     TextEncoding encoding = TextEncoding::Utf16LE;
-    QCOMPARE(olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr,
-                         nullptr),
-             0);
+    QCOMPARE(
+        olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr),
+        0);
     const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
     PasswordListStore olaStore(listPath());
     olaStore.setSeal(olas, plainPath());
@@ -663,16 +664,16 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     const auto last = static_cast<qsizetype>(first.size()) - 1;
 
     // Kari's copy changes the first line (it knows the file): the first segment alone.
-    QCOMPARE(kariStore.commit({ListChange::replace(0, passwords[0], QStringLiteral("kari"))}, 0, kariLines, false)
-                 .landedAt,
-             QList<int>{0});
+    QCOMPARE(
+        kariStore.commit({ListChange::replace(0, passwords[0], QStringLiteral("kari"))}, 0, kariLines, false).landedAt,
+        QList<int>{0});
     const std::vector<SealedSegment> second = segments();
     QCOMPARE(sealedAnew(first, second), QList<qsizetype>{0});
 
     // Ola's copy, which has not seen that, changes the last line: it reads the file, and the last
     // segment alone is sealed anew.
-    const ListCommit olas1 = olaStore.commit(
-        {ListChange::replace(11999, passwords[11999], QStringLiteral("ola"))}, 0, olaLines, false);
+    const ListCommit olas1 =
+        olaStore.commit({ListChange::replace(11999, passwords[11999], QStringLiteral("ola"))}, 0, olaLines, false);
     QCOMPARE(olas1.landedAt, QList<int>{11999});
     QVERIFY(olas1.showAnew);
     const std::vector<SealedSegment> third = segments();
