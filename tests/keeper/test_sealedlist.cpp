@@ -11,6 +11,7 @@
 
 #include "testsupport/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -96,6 +97,7 @@ private slots:
     void listSealedWholeIsStillRead();
     void longListIsSplitWhileItIsOpened();
     void storesSealOnlyWhatTheyChange();
+    void failedWriteOfCarriedSegmentsLeavesTheFile();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -681,6 +683,46 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     passwords[0] = QStringLiteral("kari");
     passwords[11999] = QStringLiteral("ola");
     QCOMPARE(linesOf(listPath(), *karis), passwords);
+}
+
+void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
+{
+    // The disk fails at any point of a change that carries segments over (the room for the head,
+    // a new segment, the copied ones, the head at last): the change is refused, the file stays as
+    // it was and nothing is left beside it; once the disk is back the change is written.
+    m_env = std::make_unique<TestEnvironment>();
+    TwoPersons people;
+    const auto olas = people.olasSealOfNewList({&people.ola});
+    QStringList passwords;
+    for (int i = 0; i < 12000; ++i)
+        passwords.append(QStringLiteral("passord-%1").arg(i));
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    QCOMPARE(
+        olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr),
+        0);
+    const QByteArray before = readBytes(listPath());
+    PasswordListStore store(listPath());
+    store.setSeal(olas, plainPath());
+    CompactLines lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
+    const auto change = [&] {
+        return store.commit({ListChange::replace(6000, passwords[6000], QStringLiteral("ny"))}, 0, lines, false);
+    };
+    for (const int failingCall : {0, 1, 2, 3, 4}) {
+        int calls = 0;
+        platform::setWriteFaultForTests(
+            [&](const std::string &, size_t) { return calls++ == failingCall ? ENOSPC : 0; });
+        QVERIFY_THROWS_EXCEPTION(ListFileError, change());
+        platform::setWriteFaultForTests(nullptr);
+        QVERIFY2(calls > failingCall, "the write ended before the failing call");
+        QCOMPARE(readBytes(listPath()), before);
+        QCOMPARE(QDir(m_env->root()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("uferdig")),
+                 QStringList());
+        // The store read nothing new: the next change goes on from the file.
+        lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
+    }
+    QCOMPARE(change().landedAt, QList<int>{6000});
+    passwords[6000] = QStringLiteral("ny");
+    QCOMPARE(linesOf(listPath(), *olas), passwords);
 }
 
 QTEST_GUILESS_MAIN(TestSealedList)
