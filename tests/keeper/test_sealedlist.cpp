@@ -446,6 +446,23 @@ QByteArray patternOf(qsizetype size)
     return bytes;
 }
 
+// "passord-00000" and on: a list of a few segments.
+QStringList numberedPasswords(int count)
+{
+    QStringList passwords;
+    for (int i = 0; i < count; ++i)
+        passwords.append(QStringLiteral("passord-%1").arg(i, 5, 10, QLatin1Char('0')));
+    return passwords;
+}
+
+// `passwords` written as the encrypted list at `path`, sealed whole with `seal`. Returns 0 or the
+// system's error number.
+int writeEncryptedList(const ListSeal &seal, const QString &path, const QStringList &passwords)
+{
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    return seal.write(path, EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr);
+}
+
 // Where each segment of `read` stands in its file.
 QList<qsizetype> segmentStarts(const SealedListFile &read)
 {
@@ -638,13 +655,8 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
-    QStringList passwords;
-    for (int i = 0; i < 12000; ++i)
-        passwords.append(QStringLiteral("passord-%1").arg(i, 5, 10, QLatin1Char('0')));
-    TextEncoding encoding = TextEncoding::Utf16LE;
-    QCOMPARE(
-        olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr),
-        0);
+    QStringList passwords = numberedPasswords(12000);
+    QCOMPARE(writeEncryptedList(*olas, listPath(), passwords), 0);
     const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
     PasswordListStore olaStore(listPath());
     olaStore.setSeal(olas, plainPath());
@@ -693,13 +705,8 @@ void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola});
-    QStringList passwords;
-    for (int i = 0; i < 12000; ++i)
-        passwords.append(QStringLiteral("passord-%1").arg(i));
-    TextEncoding encoding = TextEncoding::Utf16LE;
-    QCOMPARE(
-        olas->write(listPath(), EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr),
-        0);
+    QStringList passwords = numberedPasswords(12000);
+    QCOMPARE(writeEncryptedList(*olas, listPath(), passwords), 0);
     const QByteArray before = readBytes(listPath());
     PasswordListStore store(listPath());
     store.setSeal(olas, plainPath());
