@@ -25,14 +25,15 @@ WriteFault &writeFault()
     return fault;
 }
 
-// `done`: the bytes of the file written before these, which a failing device is told.
-int writeAll(int fd, const std::string &path, const char *data, size_t left, size_t done = 0)
+// `done`: the bytes of the file written before these, which a failing device is told. `at`: where
+// in the file they go (-1: after what is there).
+int writeAll(int fd, const std::string &path, const char *data, size_t left, size_t done = 0, off_t at = -1)
 {
     while (left > 0) {
         if (writeFault())
             if (const int injected = writeFault()(path, done))
                 return injected;
-        const ssize_t written = ::write(fd, data, left);
+        const ssize_t written = at < 0 ? ::write(fd, data, left) : ::pwrite(fd, data, left, at);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -41,6 +42,8 @@ int writeAll(int fd, const std::string &path, const char *data, size_t left, siz
         data += written;
         done += static_cast<size_t>(written);
         left -= static_cast<size_t>(written);
+        if (at >= 0)
+            at += written;
     }
     return 0;
 }
@@ -336,21 +339,7 @@ public:
 
     int writeAt(std::int64_t offset, const char *data, size_t size) override
     {
-        if (writeFault())
-            if (const int injected = writeFault()(m_path, m_written))
-                return injected;
-        while (size > 0) {
-            const ssize_t written = ::pwrite(m_fd, data, size, offset);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            data += written;
-            offset += written;
-            size -= static_cast<size_t>(written);
-        }
-        return 0;
+        return writeAll(m_fd, m_path, data, size, m_written, static_cast<off_t>(offset));
     }
 
 private:
