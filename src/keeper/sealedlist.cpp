@@ -433,15 +433,12 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
             static_cast<unsigned long long>(authenticated), unsignedData(read.nonce), listKey.data()) != 0)
         throw notOpened();
     opened.size = file.size() - read.sealedFrom;
-    // A long list is opened on a second thread as well, beside `meanwhile`; a short one here, first.
+    // A long list is opened on a second thread as well; whatever waits for its bytes (`meanwhile`,
+    // or the finish) opens segments too.
     SegmentOpening opening(data, read, listKey);
-    const QByteArray listBytes = QByteArray::fromRawData(file.constData() + opened.from, opened.size);
-    const bool beside = opened.size >= openedAloneBelow;
-    opening.start(beside ? 1 : 0);
-    if ((!beside || !meanwhile) && !opening.finish())
-        throw notOpened();
-    if (meanwhile)
-        meanwhile(listBytes, opening); // anything thrown stops the opening as it goes
+    opening.start(opened.size >= openedAloneBelow ? 1 : 0);
+    if (meanwhile) // anything it throws stops the opening as it goes
+        meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), opening);
     if (!opening.finish())
         throw notOpened();
     return opened;
@@ -449,7 +446,10 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
 
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)
 {
+    // Opened in a copy, which then sheds its header (and the first format's tag) where it stands.
     QByteArray copy = file;
     const OpenedSealedList opened = OpenListFileInPlace(copy, listKey);
-    return copy.mid(opened.from, opened.size);
+    copy.truncate(opened.from + opened.size);
+    copy.remove(0, opened.from);
+    return copy;
 }
