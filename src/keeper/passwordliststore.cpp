@@ -368,6 +368,8 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
 {
     checkStorable(changes.mid(shown));
     const BusyCursor busy;
+    // The version a write replaces is let go once the lock is released (see DeferredFileRelease).
+    const platform::DeferredFileRelease releaseReplaced;
     const QString lockedAs = m_lockedAs.isEmpty() ? m_path : m_lockedAs;
     const FileChangeLock lock(lockedAs);
     if (lock.error())

@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -198,7 +203,97 @@ int syncFolder(const std::string &path)
     return error;
 }
 
+// A file this long or longer that a write replaces is held through the rename when a
+// DeferredFileRelease asks for it: freeing a short one costs less than handing it over.
+constexpr off_t heldWhenReplacedFrom = 1 << 20;
+
+thread_local DeferredFileRelease *deferredRelease = nullptr;
+
+// The thread that closes what a DeferredFileRelease lets go, started on first need and ended, once
+// everything given is closed, when the program ends.
+class BackgroundCloser {
+public:
+    static BackgroundCloser &instance()
+    {
+        static BackgroundCloser closer;
+        return closer;
+    }
+    ~BackgroundCloser()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_given.notify_all();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void close(std::vector<int> fds)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_worker.joinable()) {
+            try {
+                m_worker = std::thread([this] { run(); });
+            } catch (const std::system_error &) {
+                lock.unlock();
+                for (const int fd : fds) // no thread to be had: closed here
+                    ::close(fd);
+                return;
+            }
+        }
+        m_pending.insert(m_pending.end(), fds.begin(), fds.end());
+        lock.unlock();
+        m_given.notify_one();
+    }
+
+private:
+    BackgroundCloser() = default;
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_given.wait(lock, [this] { return m_ending || !m_pending.empty(); });
+            if (m_pending.empty())
+                return; // ending, with nothing left
+            const std::vector<int> taken = std::exchange(m_pending, {});
+            lock.unlock();
+            for (const int fd : taken)
+                ::close(fd);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_given;
+    std::vector<int> m_pending;
+    bool m_ending = false;
+    std::thread m_worker;
+};
+
 } // namespace
+
+DeferredFileRelease::DeferredFileRelease() : m_outer(deferredRelease) { deferredRelease = this; }
+
+DeferredFileRelease::~DeferredFileRelease()
+{
+    deferredRelease = m_outer;
+    if (!m_held.empty())
+        BackgroundCloser::instance().close(std::move(m_held));
+}
+
+bool DeferredFileRelease::hold(int fd)
+{
+    if (fd < 0)
+        return false;
+    if (!deferredRelease) {
+        ::close(fd);
+        return false;
+    }
+    deferredRelease->m_held.push_back(fd);
+    return true;
+}
 
 void setWriteFaultForTests(WriteFault fault) { writeFault() = std::move(fault); }
 
@@ -248,11 +343,7 @@ FileOfVersion::FileOfVersion(const std::string &path, const FileIdentity &identi
     }
 }
 
-FileOfVersion::~FileOfVersion()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+FileOfVersion::~FileOfVersion() { DeferredFileRelease::hold(m_fd); }
 
 WriteTarget resolveWriteTarget(const std::string &path)
 {
@@ -396,8 +487,14 @@ int writeFileAtomicallyWith(const std::string &path, FileAccess access, const st
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    // A long file being replaced is held through the rename, so that the rename does not free it
+    // (see DeferredFileRelease).
+    const int replaced = error == 0 && deferredRelease && exists && existing.st_size >= heldWhenReplacedFrom
+                             ? ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW)
+                             : -1;
     if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
         error = errno;
+    DeferredFileRelease::hold(replaced);
     if (error != 0) {
         ::unlink(temp.c_str());
         return error;

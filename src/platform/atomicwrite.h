@@ -42,6 +42,29 @@ public:
 // is the error returned; the old file is then untouched.
 int writeFileAtomicallyWith(const std::string &path, FileAccess access, const std::function<int(FileSink &)> &fill);
 
+// Replacing a long file frees its cached pages and gives its blocks back: several milliseconds for
+// tens of megabytes, spent in the rename (or in the last close of the old file). While a
+// DeferredFileRelease lives on a thread, a long file that a write there replaces is held through
+// the rename instead, and so is any FileOfVersion that goes there; all of them are let go on a
+// thread of their own when the DeferredFileRelease ends. Made before a lock is taken, it ends
+// after the lock is released: neither the write nor the next writer waits for the old file.
+// Whatever is still being let go when the program ends is let go before it exits.
+class DeferredFileRelease {
+public:
+    DeferredFileRelease();
+    ~DeferredFileRelease();
+    DeferredFileRelease(const DeferredFileRelease &) = delete;
+    DeferredFileRelease &operator=(const DeferredFileRelease &) = delete;
+
+    // The open file `fd` to let go at the end of the innermost DeferredFileRelease of this thread;
+    // without one it is closed at once. False when it was closed.
+    static bool hold(int fd);
+
+private:
+    std::vector<int> m_held;
+    DeferredFileRelease *m_outer;
+};
+
 // Removes the file `path` and syncs its folder, so that the removal survives a power cut. Returns 0
 // (also when there was no file) or the system's error number.
 int removeFileDurably(const std::string &path);
@@ -89,7 +112,8 @@ struct FileIdentity {
 FileIdentity fileIdentity(const std::string &path);
 
 // The file `path` open for reading, only while it is the version `identity` describes (checked on
-// the open file, so that a rename meanwhile is seen). Closed when it goes.
+// the open file, so that a rename meanwhile is seen). Closed when it goes, or held by the
+// thread's DeferredFileRelease (a write may have replaced it meanwhile).
 class FileOfVersion {
 public:
     FileOfVersion(const std::string &path, const FileIdentity &identity);

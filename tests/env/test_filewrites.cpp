@@ -123,6 +123,16 @@ int changeFile(const QString &kind, const QString &path, const QString &text)
     return WriteLogFile();
 }
 
+// This process's open descriptors that lead to a removed file.
+int heldRemovedFiles()
+{
+    int held = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        held += QFile::symLinkTarget(fds.filePath(fd)).endsWith(QStringLiteral(" (deleted)"));
+    return held;
+}
+
 } // namespace
 
 class TestFileWrites : public QObject {
@@ -142,6 +152,7 @@ private slots:
     void writeGoesThroughALinkToAFileOfTheSameName();
     void linkToAnythingElseIsRefused_data();
     void linkToAnythingElseIsRefused();
+    void replacedLongFileIsLetGoAfterTheScope();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -434,4 +445,27 @@ void TestFileWrites::linkToAnythingElseIsRefused()
 }
 
 QTEST_MAIN(TestFileWrites)
+void TestFileWrites::replacedLongFileIsLetGoAfterTheScope()
+{
+    const QString path = m_env->root() + QStringLiteral("liste.txt");
+    const std::string name = QFile::encodeName(path).toStdString();
+    const QByteArray first(2 << 20, 'a'), second(2 << 20, 'b'), third(2 << 20, 'c');
+    QCOMPARE(platform::writeFileAtomically(name, first.constData(), first.size(), platform::FileAccess::OwnerOnly), 0);
+    QCOMPARE(heldRemovedFiles(), 0);
+    {
+        const platform::DeferredFileRelease release;
+        const platform::FileOfVersion opened(name, platform::fileIdentity(name));
+        QVERIFY(opened.descriptor() >= 0);
+        QCOMPARE(platform::writeFileAtomically(name, second.constData(), second.size(), platform::FileAccess::OwnerOnly), 0);
+        // The replaced file is held, by the write and by the open version, while the scope lasts.
+        QCOMPARE(heldRemovedFiles(), 2);
+        QCOMPARE(readBytes(path), second);
+    }
+    QTRY_COMPARE(heldRemovedFiles(), 0);
+    // Without a scope a write holds nothing.
+    QCOMPARE(platform::writeFileAtomically(name, third.constData(), third.size(), platform::FileAccess::OwnerOnly), 0);
+    QCOMPARE(heldRemovedFiles(), 0);
+    QCOMPARE(readBytes(path), third);
+}
+
 #include "test_filewrites.moc"
