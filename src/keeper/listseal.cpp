@@ -1,8 +1,5 @@
 #include "keeper/listseal.h"
 
-#include "platform/atomicwrite.h"
-
-#include <QFile>
 #include <cstring>
 
 ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys) : m_keys(std::move(keys))
@@ -39,7 +36,7 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
-OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
+OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile, bool sealAgain) const
 {
     const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
     // The key is taken out of the lock: `meanwhile` may take long, and reads may run beside.
@@ -50,33 +47,20 @@ OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &m
             listKey = m_listKey.copy();
     }
     if (!listKey.isEmpty())
-        return OpenListFileInPlace(stored, listKey, meanwhile);
+        return OpenListFileInPlace(stored, listKey, meanwhile, sealAgain);
     // As in open(): a header changed by another copy brings its list key, kept once it has opened.
     listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
-    OpenedSealedList opened = OpenListFileInPlace(stored, listKey, meanwhile);
+    OpenedSealedList opened = OpenListFileInPlace(stored, listKey, meanwhile, sealAgain);
     const std::lock_guard lock(m_mutex);
     m_header = onDisk;
     m_listKey = std::move(listKey);
     return opened;
 }
 
-int ListSeal::write(const QString &path, QByteArrayView plain, const SealedListFile *known, int knownFile,
-                    const ByteEdits *edits, SealedListFile *written) const
+ListSealing ListSeal::sealing() const
 {
-    SealedListHeader header;
-    SecretBytes listKey;
-    {
-        const std::lock_guard lock(m_mutex);
-        header = m_header;
-        listKey = m_listKey.copy();
-    }
-    // Segments sealed under another header may be under another list key: none are carried.
-    const bool carry = known && known->header == header;
-    return platform::writeFileAtomicallyWith(
-        QFile::encodeName(path).toStdString(), platform::FileAccess::OwnerOnly, [&](platform::FileSink &sink) {
-            return WriteSealedList(sink, plain, header, listKey, carry ? known : nullptr, knownFile,
-                                   carry ? edits : nullptr, written);
-        });
+    const std::lock_guard lock(m_mutex);
+    return ListSealing{m_header, m_listKey.copy()};
 }
 
 QByteArray ListSeal::reseal(const QByteArray &stored,

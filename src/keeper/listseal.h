@@ -30,16 +30,10 @@ public:
     // open() where `stored` stands, without a second copy of a long list: the list file's bytes
     // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
     // use.
-    // `meanwhile` as OpenListFileInPlace has it.
-    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}) const;
-    // Replaces the file at `path` with the encrypted file of `plain` (the list file's bytes), under
-    // the header last read, readable by its owner only. With `known`, the file as it was read or
-    // last written (open as `knownFile`), and the `edits` that made `plain` of its list, the
-    // segments no edit touched are carried over from it (see WriteSealedList) when it was sealed
-    // under the header and key this seal holds now. Returns 0 or the system's error number;
-    // `written` then describes the file written.
-    int write(const QString &path, QByteArrayView plain, const SealedListFile *known, int knownFile,
-              const ByteEdits *edits, SealedListFile *written) const;
+    // `meanwhile` and `sealAgain` as OpenListFileInPlace has them.
+    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}, bool sealAgain = false) const;
+    // The header last read and its list key: what a change is sealed under (WriteSealedListFile).
+    ListSealing sealing() const;
 
     // The encrypted file `stored` sealed anew with its header changed by `edit`, which gets the
     // list key to seal for a new person. With `newListKey` the list is sealed under a new list key,

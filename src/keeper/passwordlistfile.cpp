@@ -32,6 +32,14 @@ struct AllThere {
     qsizetype operator()(qsizetype) const { return std::numeric_limits<qsizetype>::max(); }
 };
 
+// Code units whose reader need not say how far it has read them.
+struct NoneTold {
+    void operator()(qsizetype) const {}
+};
+
+// How many code units the last pass over a list reads between telling how far it has come.
+constexpr qsizetype leftInSteps = 16 * 1024;
+
 // Calls `line(start, end)` for every line of a text of `size` code units, split at CR LF, LF and
 // CR. A set `cancel` stops it with ListLoadCancelled; so does `line` returning false, when it
 // returns anything. `arrive(n)` waits until the first n units may be read and returns how many
@@ -78,10 +86,11 @@ qsizetype plainLength(qsizetype start, qsizetype end) { return std::max<qsizetyp
 // nothing is left over in the heap from growing them. `writtenForm` tells whether every line is
 // stored as this program stores it: its markers in place and ended by CR LF, the last one too.
 // The units may still be arriving (see forEachLine's `arrive`) as the lines are counted; the
-// second pass comes after the first has seen them all.
-template <typename Units, typename Arrive>
+// second pass comes after the first has seen them all, and tells `leave(n)` as it goes that it
+// reads none of the first n units again.
+template <typename Units, typename Arrive, typename Leave>
 CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel, bool *writtenForm,
-                                const Arrive &arrive)
+                                const Arrive &arrive, const Leave &leave)
 {
     qsizetype lineCount = 0;
     qsizetype units = 0;
@@ -98,7 +107,10 @@ CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::at
     *writtenForm = written;
     CompactLines lines;
     lines.reserve(lineCount, units);
+    qsizetype left = 0;
     forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
+        if (start - left >= leftInSteps)
+            leave(left = start);
         // The rest is shifted down by position.
         const qsizetype m = plainLength(start, end);
         char16_t *out = lines.appendUninitialized(m);
@@ -125,9 +137,10 @@ template <typename Units> PasswordLineLookup findLine(qsizetype size, const Unit
     return found;
 }
 
-// Calls `use(count, unit, arrive)` with the code units of a list file's bytes: straight from the
-// bytes for UTF-16 with its mark, else from the decoded text; `arrive` as forEachLine has it, for
-// bytes still `arriving`. Returns its result and the encoding.
+// Calls `use(count, unit, arrive, leave)` with the code units of a list file's bytes: straight from
+// the bytes for UTF-16 with its mark, else from the decoded text; `arrive` as forEachLine has it,
+// for bytes still `arriving`, and `leave(n)` to tell them that the first n units are read for the
+// last time. Returns its result and the encoding.
 template <typename Use>
 auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &use,
                    const ArrivingBytes *arriving = nullptr)
@@ -148,11 +161,12 @@ auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &u
             *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
             if (arriving) {
                 const auto arrive = [arriving](qsizetype n) { return (arriving->waitFor(2 + 2 * n) - 2) / 2; };
-                return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, arrive)
-                                                  : use(count, Utf16Units<false>{units}, arrive);
+                const auto leave = [arriving](qsizetype n) { arriving->leave(2 + 2 * n); };
+                return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, arrive, leave)
+                                                  : use(count, Utf16Units<false>{units}, arrive, leave);
             }
-            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, AllThere())
-                                              : use(count, Utf16Units<false>{units}, AllThere());
+            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, AllThere(), NoneTold())
+                                              : use(count, Utf16Units<false>{units}, AllThere(), NoneTold());
         }
     }
     // Any other text is decoded whole.
@@ -162,7 +176,7 @@ auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &u
     const QString text = decodeText(bytes, encoding);
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     return use(
-        text.size(), [units](qsizetype i) { return units[i]; }, AllThere());
+        text.size(), [units](qsizetype i) { return units[i]; }, AllThere(), NoneTold());
 }
 
 // Stores code unit `unit` at `out` (which may be at an odd address), its bytes swapped or not.
@@ -236,8 +250,8 @@ PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic
     bool writtenForm = false;
     content.lines = withCodeUnits(
         bytes, &content.encoding,
-        [&](qsizetype count, const auto &unit, const auto &arrive) {
-            return splitAndUnscramble(count, unit, cancel, &writtenForm, arrive);
+        [&](qsizetype count, const auto &unit, const auto &arrive, const auto &leave) {
+            return splitAndUnscramble(count, unit, cancel, &writtenForm, arrive, leave);
         },
         arriving);
     // Only a UTF-16 file is read straight from its bytes, mark and all.
@@ -249,7 +263,7 @@ PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic
 PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index)
 {
     TextEncoding encoding;
-    return withCodeUnits(bytes, &encoding, [index](qsizetype count, const auto &unit, const auto &) {
+    return withCodeUnits(bytes, &encoding, [index](qsizetype count, const auto &unit, const auto &, const auto &) {
         return findLine(count, unit, index);
     });
 }
@@ -335,16 +349,13 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
 
 bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
                        const std::map<qsizetype, QString> &replaced, const QStringList &appended,
-                       std::optional<TextEncoding> readEncoding, ByteEdits *edits)
+                       std::optional<TextEncoding> readEncoding, ByteEdits *edits, const OpenTouchedBytes &openTouched)
 {
-    // The mark the encoder would write for `readEncoding` must be the one there.
     if (readEncoding == TextEncoding::Utf8Bom || from < 0 || size < 2 || buffer.size() < from + size)
         return false;
     const bool bigEndian = readEncoding == TextEncoding::Utf16BE;
-    const QByteArray mark = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
     const qsizetype count = plainLines.size();
-    if (std::memcmp(buffer.constData() + from, mark.constData(), 2) != 0 ||
-        size != 2 + 2 * (plainLines.textSize() + 4 * count))
+    if (size != 2 + 2 * (plainLines.textSize() + 4 * count))
         return false;
     // Where stored line `n` starts: every line before it holds its text and four units more.
     const auto lineAt = [&](qsizetype n) { return from + 2 + 2 * (plainLines.startOf(n) + 4 * n); };
@@ -353,9 +364,9 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
             1, [line](qsizetype) { return line; }, bigEndian, 0, unstorable);
     };
     struct Patch {
-        qsizetype at;      // where the line's bytes start now, before any of the patches
-        qsizetype oldSize; // their size
-        QByteArray bytes;  // its new bytes
+        qsizetype at;     // where the line's bytes start now, before any of the patches
+        QByteArray old;   // its bytes
+        QByteArray bytes; // its new bytes
     };
     std::vector<Patch> patches;
     patches.reserve(replaced.size());
@@ -365,14 +376,13 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
         if (index < 0 || index >= count)
             return false;
         qsizetype unstorable = 0;
-        const QByteArray old = storedLine(plainLines.view(index), nullptr);
         QByteArray line = storedLine(text, &unstorable);
-        const qsizetype at = lineAt(index);
-        if (unstorable || std::memcmp(buffer.constData() + at, old.constData(), static_cast<size_t>(old.size())) != 0)
+        if (unstorable)
             return false;
+        QByteArray old = storedLine(plainLines.view(index), nullptr);
         newSize += line.size() - old.size();
         largest = std::max(largest, newSize);
-        patches.push_back({at, old.size(), std::move(line)});
+        patches.push_back({lineAt(index), std::move(old), std::move(line)});
     }
     qsizetype unstorable = 0;
     const QByteArray tail = storedUtf16Lines(
@@ -381,6 +391,24 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
         return false;
     newSize += tail.size();
     largest = std::max(largest, newSize);
+    ByteEdits made;
+    made.reserve(patches.size() + 1);
+    for (const Patch &patch : patches)
+        made.push_back({patch.at - from, patch.old.size(), patch.bytes.size()});
+    if (!tail.isEmpty())
+        made.push_back({size, 0, tail.size()});
+
+    // The bytes must be this list's where they change, and (unless only those are open) the mark
+    // the encoder would write for `readEncoding` must be the one there.
+    if (openTouched && !openTouched(made, newSize))
+        return false;
+    const QByteArray mark = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    if (!openTouched && std::memcmp(buffer.constData() + from, mark.constData(), 2) != 0)
+        return false;
+    for (const Patch &patch : patches)
+        if (std::memcmp(buffer.constData() + patch.at, patch.old.constData(), static_cast<size_t>(patch.old.size())) !=
+            0)
+            return false;
 
     // A buffer that grows is given some room beyond, so that the next lines appended fit in it.
     const qsizetype needed = from + largest;
@@ -391,27 +419,22 @@ bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, cons
     char *const data = buffer.data();
     qsizetype end = from + size; // where the list's bytes end, as patched so far
     qsizetype moved = 0;         // how far the lines after the last patched one have moved
-    if (edits) {
-        edits->clear();
-        for (const Patch &patch : patches)
-            edits->push_back({patch.at - from, patch.oldSize, patch.bytes.size()});
-        if (!tail.isEmpty())
-            edits->push_back({size, 0, tail.size()});
-    }
     for (const Patch &patch : patches) {
         const qsizetype at = patch.at + moved;
-        const qsizetype oldEnd = at + patch.oldSize;
+        const qsizetype oldEnd = at + patch.old.size();
         const qsizetype newLineSize = patch.bytes.size();
-        if (newLineSize != patch.oldSize)
+        if (newLineSize != patch.old.size())
             std::memmove(data + at + newLineSize, data + oldEnd, static_cast<size_t>(end - oldEnd));
         std::memcpy(data + at, patch.bytes.constData(), static_cast<size_t>(newLineSize));
-        moved += newLineSize - patch.oldSize;
-        end += newLineSize - patch.oldSize;
+        moved += newLineSize - patch.old.size();
+        end += newLineSize - patch.old.size();
     }
     if (!tail.isEmpty())
         std::memcpy(data + end, tail.constData(), static_cast<size_t>(tail.size()));
     buffer.resize(from + newSize);
     size = newSize;
+    if (edits)
+        *edits = std::move(made);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -51,9 +52,15 @@ QByteArray EncodeChangedPasswordList(const CompactLines &plainLines, const std::
 // `edits` (when given) says which of the bytes changed, counted from `from`. False, with `buffer`
 // and `size` untouched, when the bytes are not that list's at the changed lines, or a changed line
 // cannot be stored: the caller then encodes the changed list instead.
+// `openTouched`, when given, is called with the edits and the new size before any byte is read:
+// the bytes are kept sealed (an encrypted list's segments), and it opens those that the edits touch,
+// the only ones read then (false: they did not open). A false answer then leaves `buffer` of no
+// further use.
+using OpenTouchedBytes = std::function<bool(const ByteEdits &edits, qsizetype newSize)>;
 bool PatchPasswordList(QByteArray &buffer, qsizetype from, qsizetype &size, const CompactLines &plainLines,
                        const std::map<qsizetype, QString> &replaced, const QStringList &appended,
-                       std::optional<TextEncoding> readEncoding, ByteEdits *edits = nullptr);
+                       std::optional<TextEncoding> readEncoding, ByteEdits *edits = nullptr,
+                       const OpenTouchedBytes &openTouched = {});
 // Decodes a list file's bytes and unscrambles every line. Setting `cancel` (from another thread)
 // stops a long list early with ListLoadCancelled.
 struct ListLoadCancelled : std::exception {};

@@ -47,9 +47,10 @@ namespace {
 // which no program can set (it is the moment of the inode's last change, as the system's clock
 // had it), then tells the versions apart, however equal their sizes, lines and mtimes (which a
 // program can set). The clock behind ctime moves in steps (a scheduler tick, a few milliseconds):
-// two writes within one step could share it. So after each write the store keeps the list's lock
-// until the clock has passed the written file's ctime (waitPastChangeTime), and no later write by
-// a copy that takes the lock can carry the same ctime. A program that writes the file in place
+// two writes within one step could share it. So before each write, under the list's lock, the
+// store waits until the clock has passed the ctime of the version it replaces (waitPastChangeTime),
+// and the versions written under the lock carry ever later ctimes. Only a write that follows the
+// last one within the same step waits at all. A program that writes the file in place
 // without the lock changes its ctime too; only such a write within the very tick of ours, to the
 // same size, could go unseen.
 platform::FileIdentity identityOf(const QString &path)
@@ -68,14 +69,21 @@ std::int64_t coarseClockNs()
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Waits, still holding the lock, until the clock has passed `written`'s ctime (see identityOf).
-// A ctime far ahead of this machine's clock (a file server's clock) is not waited for.
-void waitPastChangeTime(const platform::FileIdentity &written)
+std::int64_t fineClockNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Waits, holding the lock, until the clock that file times are taken from has passed `changedNs`
+// (see identityOf). A time far ahead of this machine's clock (a file server's) is not waited for.
+void waitPastChangeTime(std::int64_t changedNs)
 {
     constexpr std::int64_t longestWaitNs = 50'000'000;
-    if (!written.exists || written.changedNs - coarseClockNs() >= longestWaitNs)
+    if (changedNs - coarseClockNs() >= longestWaitNs)
         return;
-    while (coarseClockNs() <= written.changedNs) {
+    while (coarseClockNs() <= changedNs) {
         const timespec pause{0, 500'000};
         nanosleep(&pause, nullptr);
     }
@@ -96,10 +104,12 @@ QByteArray readWholeFile(const QString &path)
 
 // The list file's bytes: as stored, or opened from the encrypted file where it was read, so that a
 // long list is not held twice (the encrypted file's header stays before them, and what it says of
-// the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening);
-// a plain one is read, and `meanwhile` not called. A file that does not open is refused as an
-// unreadable one, naming the file.
-ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {})
+// the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening),
+// and with `sealAgain` a long one is sealed again as `meanwhile` leaves its bytes (the answer then
+// says bodySealed); a plain one is read, and `meanwhile` not called. A file that does not open is
+// refused as an unreadable one, naming the file.
+ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {},
+                            bool sealAgain = false)
 {
     ListFileBytes read;
     read.buffer = readWholeFile(path);
@@ -107,10 +117,11 @@ ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const Whi
     if (!seal)
         return read;
     try {
-        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile);
+        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile, sealAgain);
         read.from = opened.from;
         read.size = opened.size;
         read.sealed = std::make_shared<const SealedListFile>(std::move(opened.read));
+        read.bodySealed = opened.sealedAgain;
         return read;
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
@@ -313,11 +324,15 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    // An encrypted list's lines are split while it is decrypted.
+    // An encrypted list's lines are split while it is decrypted, and its bytes sealed again behind
+    // them: the store that adopts them keeps them as the file holds them.
     PasswordListLines content;
-    ListFileBytes read = readListBytes(path, seal, [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
-        content = DecodePasswordLines(listBytes, cancel, &arriving);
-    });
+    ListFileBytes read = readListBytes(
+        path, seal,
+        [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
+            content = DecodePasswordLines(listBytes, cancel, &arriving);
+        },
+        true);
     if (!seal)
         content = DecodePasswordLines(read.view(), cancel);
     snapshot.lines = std::move(content.lines);
@@ -375,6 +390,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     if (lock.error())
         throw ListFileError(lockFailureText(lockedAs, lock));
 
+    const std::int64_t lockedAtNs = fineClockNs();
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
     ListCommit result;
@@ -540,15 +556,28 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
+    // What an encrypted list is sealed under in this change: its header and list key, as one.
+    std::optional<ListSealing> sealing;
+    if (m_seal)
+        sealing = m_seal->sealing();
     if (patch) {
         // The kept bytes become the changed file's: only the changed lines are encoded. From here
         // they are no longer that version's until they are written; bytes that do not match the
-        // lines are let go, and the changed list is encoded from the lines instead.
+        // lines are let go, and the changed list is encoded from the lines instead. Kept sealed,
+        // only the segments the change touches are opened, and only under the key they were
+        // sealed with.
         out = std::move(m_bytes);
         m_bytes = {};
         qsizetype size = out.size;
-        if (!out.isNull() &&
-            PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding, &edits)) {
+        OpenTouchedBytes openTouched;
+        if (out.bodySealed)
+            openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
+                return sealing && out.sealed && sealing->header == out.sealed->header &&
+                       OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, sealing->listKey, touching,
+                                           newSize);
+            };
+        if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding,
+                                               &edits, openTouched)) {
             out.size = size;
             encoding = *m_encoding;
             edited = true;
@@ -558,7 +587,9 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     }
     result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
     if (result.showAnew && !linesKnown) {
-        // The window is shown the file as it is now: as written, or as read when nothing is.
+        // The window is shown the file as it is now: as written, or as read when nothing is. (Bytes
+        // patched sealed come only from a change that needs no showing anew.)
+        Q_ASSERT(!(write && out.bodySealed));
         PasswordListLines content = DecodePasswordLines(write ? out.view() : current);
         result.lines = std::move(content.lines);
         (write ? writtenForm : currentForm) = content.inWrittenForm;
@@ -569,18 +600,27 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         writtenUnits = result.lines.textSize();
     }
     if (write) {
+        // The version written gets a later ctime than the one it replaces, or, when there is none,
+        // than any that stood there before the lock was taken.
+        waitPastChangeTime(before.exists ? before.changedNs : lockedAtNs);
         int error = 0;
         if (m_seal) {
-            // The segments of an encrypted list that the change left alone are carried over from
-            // the file it changed, the version on disk (`before`).
+            // The segments of an encrypted list that the change left alone are carried over: as
+            // they stand in the kept bytes, or from the file the change was made to, the version on
+            // disk (`before`).
             const bool carry = edited && out.sealed;
-            const platform::FileOfVersion patchedFile(QFile::encodeName(m_path).toStdString(),
-                                                      carry ? before : platform::FileIdentity());
+            const CarriedSegments carried = out.bodySealed ? CarriedSegments::InPlace : CarriedSegments::FromFile;
+            const platform::FileOfVersion patchedFile(
+                QFile::encodeName(m_path).toStdString(),
+                carry && carried == CarriedSegments::FromFile ? before : platform::FileIdentity());
             SealedListFile written;
-            error = m_seal->write(m_path, out.view(), carry ? out.sealed.get() : nullptr, patchedFile.descriptor(),
-                                  carry ? &edits : nullptr, &written);
-            if (!error)
+            error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
+                                        carry ? out.sealed.get() : nullptr, carry ? &edits : nullptr, carried,
+                                        patchedFile.descriptor(), &written);
+            if (!error) {
                 out.sealed = std::make_shared<const SealedListFile>(std::move(written));
+                out.bodySealed = true;
+            }
         } else {
             error = writeWholeFile(m_path, out.view(), FilePrivacy::OwnerOnly);
         }
@@ -592,7 +632,6 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         // The written bytes are kept for the next change (UTF-8 is never changed where it stands).
         if (m_inWrittenForm && encoding != TextEncoding::Utf8Bom)
             m_bytes = std::move(out);
-        waitPastChangeTime(m_identity);
     } else if (result.showAnew) {
         // The window is about to show the file as it is: that is the version now known here.
         m_identity = before;

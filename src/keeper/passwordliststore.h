@@ -54,13 +54,16 @@ struct ListCommit {
 class ListSeal;
 
 // A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list, opened where
-// they stood in the encrypted file, after its header.
+// they stood in the encrypted file, after its header, or (`bodySealed`) sealed again as they stand
+// in the file.
 struct ListFileBytes {
     QByteArray buffer; // null: none
     qsizetype from = 0;
     qsizetype size = 0;
     // For an encrypted list: the encrypted file these bytes were opened from or sealed into.
     std::shared_ptr<const SealedListFile> sealed;
+    // The bytes are that file's segments as they stand in it, sealed, not the list's bytes.
+    bool bodySealed = false;
 
     bool isNull() const { return buffer.isNull(); }
     // The bytes themselves, valid while `buffer` is unchanged.
@@ -141,10 +144,11 @@ private:
     bool m_inWrittenForm = false;
     qsizetype m_knownLines = -1;
     qsizetype m_knownUnits = -1;
-    // When m_inWrittenForm, that version's bytes (opened), which the next change patches and
-    // writes so that a change costs about one write of the file: an encrypted list seals only the
-    // segments the change touched and copies the others from the file. They are let go as soon as
-    // a change has to read the file or make it anew.
+    // When m_inWrittenForm, that version's bytes, which the next change patches and writes so that
+    // a change costs about one write of the file. An encrypted list's are kept sealed as in the
+    // file, once written or loaded: a change opens and seals anew only the segments it touches, and
+    // writes the others as they stand (kept opened, the others are read from the file). They are let
+    // go as soon as a change has to read the file or make it anew.
     ListFileBytes m_bytes;
     std::shared_ptr<const ListSeal> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own

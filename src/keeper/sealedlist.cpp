@@ -3,6 +3,8 @@
 #include "keeper/bytefields.h"
 #include "platform/atomicwrite.h"
 
+#include <QFile>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <sodium.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -87,10 +90,55 @@ QByteArray authenticatedHead(const SealedListHeader &header, const std::vector<S
     return out.result();
 }
 
+// The bytes of the head of a segmented file with `segments` segments.
+qsizetype headSize(const SealedListHeader &header, size_t segments)
+{
+    return headerBytes(header, segmentedFormat).size() + 4 + segmentEntryBytes * static_cast<qsizetype>(segments) +
+           nonceBytes + tagBytes;
+}
+
+// Where each segment of `read` starts, counted from its first.
+std::vector<qsizetype> segmentStarts(const SealedListFile &read)
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(read.segments.size());
+    qsizetype at = 0;
+    for (const SealedSegment &segment : read.segments) {
+        starts.push_back(at);
+        at += segment.length;
+    }
+    return starts;
+}
+
+// Segments of `known` can be carried into a file sealed under `header` (and so under the list key
+// that header holds) by `edits`.
+bool canCarry(const SealedListFile *known, const SealedListHeader &header, const ByteEdits *edits)
+{
+    return known && known->version == segmentedFormat && known->header == header && edits;
+}
+
+// Reads `size` bytes of the open file `fd` from `offset` into `out`. Returns 0 or the system's error
+// number (EIO when the file is shorter than that).
+int readAt(int fd, char *out, qsizetype size, qsizetype offset)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 ? EIO : errno;
+        done += got;
+    }
+    return 0;
+}
+
 // Opens the segments of an encrypted list where they stand, each segment checked before it is
 // decrypted, on a thread of its own and on the thread that waits for them, and tells how far the
 // list's bytes are opened. A thread that uses the bytes as they arrive and would have to wait for
-// the next ones opens a segment itself instead, so that the two threads share the work.
+// the next ones opens a segment itself instead, so that the two threads share the work. Asked to,
+// it then seals each segment again where it stands, under its own nonce (the same bytes as in the
+// file, which its tag confirms), as soon as the bytes that use them have left it.
 class SegmentOpening : public ArrivingBytes {
 public:
     SegmentOpening(unsigned char *data, const SealedListFile &read, const SecretBytes &listKey)
@@ -109,29 +157,43 @@ public:
     SegmentOpening &operator=(const SegmentOpening &) = delete;
 
     // Starts opening the segments on `threads` threads of their own (none: they are opened by
-    // whoever waits for them).
-    void start(int threads)
+    // whoever waits for them), and with `sealAgain`, sealing them again behind the bytes' use.
+    void start(int threads, bool sealAgain)
     {
+        m_sealAgain = sealAgain;
         try {
             for (int i = 0; i < threads; ++i)
                 m_workers.emplace_back([this] {
                     while (openNext()) {
                     }
+                    while (m_sealAgain && sealNextAgain()) {
+                    }
                 });
         } catch (const std::system_error &) {
         }
     }
-    // Waits for the last segment; false when any did not open.
+    // Waits for the last segment, and for the sealing again; false when any segment did not open.
     bool finish()
     {
         waitFor(m_total);
+        if (m_sealAgain) {
+            leave(m_total);
+            while (sealNextAgain()) {
+            }
+        }
         stop();
         return !m_failed;
     }
+    // Whether every segment is sealed again as it stands in the file.
+    bool sealedAgain() const { return m_sealAgain && !m_failed && !m_sealedOtherwise && m_sealed == m_starts.size(); }
     // Lets the threads end after the segment each has in hand.
     void stop()
     {
-        m_stopped = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
         for (std::thread &worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -150,13 +212,24 @@ public:
         return m_over ? m_total : m_ready;
     }
 
+    void leave(qsizetype count) const override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (count <= m_left)
+                return;
+            m_left = count;
+        }
+        m_changed.notify_all();
+    }
+
 private:
     // Opens the next segment no thread has taken; false when there is none.
     bool openNext() const
     {
         const size_t count = m_read.segments.size();
         const size_t i = m_next++;
-        if (i >= count || m_stopped)
+        if (i >= count || m_stopped.load())
             return false;
         const SealedSegment &segment = m_read.segments[i];
         const bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
@@ -172,20 +245,49 @@ private:
         return true;
     }
 
+    // Seals the next segment again once every byte of it has been left, waiting for that; false
+    // when there is none left to seal (or the opening failed or stopped).
+    bool sealNextAgain() const
+    {
+        const size_t count = m_read.segments.size();
+        std::unique_lock lock(m_mutex);
+        const auto end = [&](size_t i) { return m_starts[i] - m_starts[0] + m_read.segments[i].length; };
+        m_changed.wait(lock, [&] { return m_stopped || m_failed || m_toSeal >= count || m_left >= end(m_toSeal); });
+        if (m_stopped || m_failed || m_toSeal >= count)
+            return false;
+        const size_t i = m_toSeal++;
+        lock.unlock();
+        const SealedSegment &segment = m_read.segments[i];
+        unsigned char tag[tagBytes];
+        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(m_starts[i], tag, nullptr, m_starts[i],
+                                                            static_cast<unsigned long long>(segment.length), nullptr,
+                                                            0, nullptr, segment.nonce.data(), m_listKey.data());
+        const bool same = sodium_memcmp(tag, segment.tag.data(), tagBytes) == 0;
+        lock.lock();
+        m_sealedOtherwise = m_sealedOtherwise || !same;
+        ++m_sealed;
+        return true;
+    }
+
     const SealedListFile &m_read;
     const SecretBytes &m_listKey;
     std::vector<unsigned char *> m_starts;
     qsizetype m_total = 0;
+    bool m_sealAgain = false;
     mutable std::atomic<size_t> m_next{0};
-    std::atomic<bool> m_stopped{false};
     std::vector<std::thread> m_workers;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    mutable std::vector<char> m_done; // by segment, under m_mutex
-    mutable size_t m_opened = 0;      // the segments opened from the first on without a gap
-    mutable qsizetype m_ready = 0;    // their bytes
+    std::atomic<bool> m_stopped{false}; // set under m_mutex
+    mutable std::vector<char> m_done;   // by segment, under m_mutex
+    mutable size_t m_opened = 0;        // the segments opened from the first on without a gap
+    mutable qsizetype m_ready = 0;      // their bytes
     mutable bool m_failed = false;
-    mutable bool m_over = false; // every segment opened, or one failed
+    mutable bool m_over = false;           // every segment opened, or one failed
+    mutable qsizetype m_left = 0;          // the bytes left by their user, under m_mutex
+    mutable size_t m_toSeal = 0;           // the next segment to seal again, under m_mutex
+    mutable size_t m_sealed = 0;           // the segments sealed again, under m_mutex
+    mutable bool m_sealedOtherwise = false; // one came out other than in the file, under m_mutex
 };
 
 // Bytes that are all there.
@@ -196,26 +298,6 @@ public:
 
 private:
     qsizetype m_size;
-};
-
-// A file written into memory.
-class MemorySink : public platform::FileSink {
-public:
-    explicit MemorySink(QByteArray &out) : m_out(out) {}
-    int write(const char *data, size_t size) override
-    {
-        m_out.append(data, static_cast<qsizetype>(size));
-        return 0;
-    }
-    int copy(int, std::int64_t, size_t) override { return EINVAL; }
-    int writeAt(std::int64_t offset, const char *data, size_t size) override
-    {
-        std::memcpy(m_out.data() + offset, data, size);
-        return 0;
-    }
-
-private:
-    QByteArray &m_out;
 };
 
 } // namespace
@@ -317,58 +399,73 @@ SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &public
     return listKey;
 }
 
-int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const SealedListHeader &header,
-                    const SecretBytes &listKey, const SealedListFile *known, int knownFile, const ByteEdits *edits,
-                    SealedListFile *written)
+bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBytes &listKey, const ByteEdits &edits,
+                         qsizetype newSize)
 {
     EnsureSodium();
     checkListKey(listKey);
-    const bool carry = known && known->version == segmentedFormat && knownFile >= 0 && edits;
+    if (known.version != segmentedFormat)
+        return false;
+    const std::vector<PlannedSegment> plan = PlanSealedSegments(known.segments, edits, newSize);
+    std::vector<char> carried(known.segments.size(), 0);
+    for (const PlannedSegment &segment : plan)
+        if (segment.carried >= 0)
+            carried[static_cast<size_t>(segment.carried)] = 1;
+    const std::vector<qsizetype> starts = segmentStarts(known);
+    for (size_t i = 0; i < known.segments.size(); ++i) {
+        const SealedSegment &segment = known.segments[i];
+        auto *at = reinterpret_cast<unsigned char *>(body + starts[i]);
+        if (!carried[i] && crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+                               at, nullptr, at, static_cast<unsigned long long>(segment.length), segment.tag.data(),
+                               nullptr, 0, segment.nonce.data(), listKey.data()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Seals `body` (the list file's bytes, `size` of them) where it stands, as WriteSealedListFile has
+// it, and describes the file it belongs in: its head is SealedListHeadBytes(sealed).
+static int SealListBody(char *body, qsizetype size, const SealedListHeader &header, const SecretBytes &listKey,
+                 const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
+                 SealedListFile &sealed)
+{
+    EnsureSodium();
+    checkListKey(listKey);
+    const bool carry = canCarry(known, header, edits) && (carried == CarriedSegments::InPlace || knownFile >= 0);
+    if (carried == CarriedSegments::InPlace && !carry)
+        return EINVAL; // what stands in the body is sealed already, and cannot be sealed again
     const std::vector<PlannedSegment> plan = PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(),
-                                                                carry ? *edits : ByteEdits(), plainFile.size());
+                                                                carry ? *edits : ByteEdits(), size);
+    const std::vector<qsizetype> knownAt = carry ? segmentStarts(*known) : std::vector<qsizetype>();
     SealedListFile out;
     out.header = header;
     out.segments.resize(plan.size());
-    const qsizetype headBytes = headerBytes(header, segmentedFormat).size() + 4 +
-                                segmentEntryBytes * static_cast<qsizetype>(plan.size()) + nonceBytes + tagBytes;
-    // The head is written last, once every segment's tag is known; its room first.
-    if (const int error = sink.write(QByteArray(headBytes, '\0').constData(), static_cast<size_t>(headBytes)))
-        return error;
-    std::vector<qsizetype> knownAt; // where each segment of the known file stands in it
-    if (carry) {
-        knownAt.reserve(known->segments.size());
-        qsizetype at = known->sealedFrom;
-        for (const SealedSegment &segment : known->segments) {
-            knownAt.push_back(at);
-            at += segment.length;
-        }
-    }
-    QByteArray sealed;
-    const auto *plain = reinterpret_cast<const unsigned char *>(plainFile.data());
+    auto *const bytes = reinterpret_cast<unsigned char *>(body);
     qsizetype position = 0;
     for (size_t i = 0; i < plan.size();) {
         if (plan[i].carried >= 0) {
-            // Carried segments that follow each other in the known file are copied in one go.
-            const qsizetype from = knownAt[plan[i].carried];
+            // Carried segments that follow each other in the known file are read in one go.
+            const qsizetype from = knownAt[static_cast<size_t>(plan[i].carried)];
             qsizetype length = 0;
-            for (; i < plan.size() && plan[i].carried >= 0 && knownAt[plan[i].carried] == from + length; ++i) {
-                out.segments[i] = known->segments[plan[i].carried];
+            for (; i < plan.size() && plan[i].carried >= 0 &&
+                   knownAt[static_cast<size_t>(plan[i].carried)] == from + length;
+                 ++i) {
+                out.segments[i] = known->segments[static_cast<size_t>(plan[i].carried)];
                 length += plan[i].length;
             }
-            if (const int error = sink.copy(knownFile, from, static_cast<size_t>(length)))
-                return error;
+            if (carried == CarriedSegments::FromFile)
+                if (const int error = readAt(knownFile, body + position, length, known->sealedFrom + from))
+                    return error;
             position += length;
             continue;
         }
         SealedSegment &segment = out.segments[i];
         segment.length = plan[i].length;
         randombytes_buf(segment.nonce.data(), nonceBytes);
-        sealed.resize(segment.length);
-        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
-            reinterpret_cast<unsigned char *>(sealed.data()), segment.tag.data(), nullptr, plain + position,
-            static_cast<unsigned long long>(segment.length), nullptr, 0, nullptr, segment.nonce.data(), listKey.data());
-        if (const int error = sink.write(sealed.constData(), static_cast<size_t>(segment.length)))
-            return error;
+        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(bytes + position, segment.tag.data(), nullptr,
+                                                            bytes + position,
+                                                            static_cast<unsigned long long>(segment.length), nullptr,
+                                                            0, nullptr, segment.nonce.data(), listKey.data());
         position += segment.length;
         ++i;
     }
@@ -381,29 +478,50 @@ int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const Se
         nothing, reinterpret_cast<unsigned char *>(out.headerTag.data()), nullptr, nothing, 0,
         unsignedData(authenticated), static_cast<unsigned long long>(authenticated.size()), nullptr,
         unsignedData(out.nonce), listKey.data());
-    const QByteArray head = authenticated + out.nonce + out.headerTag;
-    Q_ASSERT(head.size() == headBytes);
-    if (const int error = sink.writeAt(0, head.constData(), static_cast<size_t>(head.size())))
-        return error;
-    out.sealedFrom = headBytes;
-    if (written)
-        *written = std::move(out);
+    out.sealedFrom = authenticated.size() + nonceBytes + tagBytes;
+    Q_ASSERT(out.sealedFrom == headSize(header, out.segments.size()));
+    sealed = std::move(out);
     return 0;
+}
+
+int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
+                        const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
+                        SealedListFile *written)
+{
+    SealedListFile sealed;
+    if (const int error =
+            SealListBody(body, size, sealing.header, sealing.listKey, known, edits, carried, knownFile, sealed))
+        return error;
+    const QByteArray head = SealedListHeadBytes(sealed);
+    const int error = platform::writeFileAtomicallyWith(
+        QFile::encodeName(path).toStdString(), platform::FileAccess::OwnerOnly, [&](platform::FileSink &sink) {
+            if (const int headError = sink.write(head.constData(), static_cast<size_t>(head.size())))
+                return headError;
+            return sink.write(body, static_cast<size_t>(size));
+        });
+    if (!error && written)
+        *written = std::move(sealed);
+    return error;
 }
 
 QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
 {
-    QByteArray file;
-    // The head: the header, and an entry for each segment of no less than two thirds of the target.
-    file.reserve(headerBytes(header, segmentedFormat).size() + 4 + nonceBytes + tagBytes + plainFile.size() +
-                 (plainFile.size() / (SealedSegmentTarget * 2 / 3) + 1) * segmentEntryBytes);
-    MemorySink sink(file);
-    if (WriteSealedList(sink, plainFile, header, listKey, nullptr, -1, nullptr, nullptr) != 0)
+    // The list's bytes are sealed where they will stand in the file, after the room for its head.
+    const qsizetype room = headSize(header, PlanSealedSegments({}, {}, plainFile.size()).size());
+    QByteArray file(room + plainFile.size(), Qt::Uninitialized);
+    std::memcpy(file.data() + room, plainFile.constData(), static_cast<size_t>(plainFile.size()));
+    SealedListFile sealed;
+    if (SealListBody(file.data() + room, plainFile.size(), header, listKey, nullptr, nullptr,
+                     CarriedSegments::FromFile, -1, sealed) != 0)
         throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
+    const QByteArray head = SealedListHeadBytes(sealed);
+    Q_ASSERT(head.size() == room);
+    std::memcpy(file.data(), head.constData(), static_cast<size_t>(room));
     return file;
 }
 
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile,
+                                     bool sealAgain)
 {
     EnsureSodium();
     OpenedSealedList opened;
@@ -436,11 +554,13 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
     // A long list is opened on a second thread as well; whatever waits for its bytes (`meanwhile`,
     // or the finish) opens segments too.
     SegmentOpening opening(data, read, listKey);
-    opening.start(opened.size >= openedAloneBelow ? 1 : 0);
+    const int threads = opened.size >= openedAloneBelow ? 1 : 0;
+    opening.start(threads, sealAgain && threads > 0);
     if (meanwhile) // anything it throws stops the opening as it goes
         meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), opening);
     if (!opening.finish())
         throw notOpened();
+    opened.sealedAgain = opening.sealedAgain();
     return opened;
 }
 

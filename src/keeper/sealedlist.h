@@ -19,10 +19,6 @@
 #include <QString>
 #include <functional>
 
-namespace platform {
-class FileSink;
-}
-
 // The file is not a whole encrypted list: damaged, cut off, changed, or of another kind. It is
 // never written over.
 class SealedListError : public KodeskrinError {
@@ -93,19 +89,48 @@ struct OpenedSealedList {
     SealedListFile read;
     qsizetype from = 0;
     qsizetype size = 0;
+    // The bytes were sealed again where they stood once `meanwhile` was done with them: they are
+    // the file's segments as it holds them, not the list's bytes.
+    bool sealedAgain = false;
 };
 // While a long list is being opened (on other threads), `meanwhile` is called with the list file's
 // bytes as they will stand and with what tells how far they are opened; it must not read a byte
 // before it has arrived. Whatever it makes of the bytes is the caller's to throw away when the file
 // then does not open. Anything it throws stops the opening and is thrown on.
 using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {});
+// With `sealAgain`, a long list's segments are sealed again as `meanwhile` leaves them (see
+// ArrivingBytes::leave), when that gives the file's bytes back exactly (sealedAgain).
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {},
+                                     bool sealAgain = false);
 
-// Writes the encrypted file of `plainFile` to `sink`, under `header` and `listKey`. With `known`
-// (the file at `knownFile`, an open descriptor, as it was read or last written under this very
-// header and key, in the segmented format) and `edits` (what made `plainFile` of that file's list),
-// the segments no edit touched are copied from that file as they stand and only the others are
-// sealed anew. Returns 0 or the system's error number; `written` then describes the new file.
-int WriteSealedList(platform::FileSink &sink, QByteArrayView plainFile, const SealedListHeader &header,
-                    const SecretBytes &listKey, const SealedListFile *known, int knownFile, const ByteEdits *edits,
-                    SealedListFile *written);
+// The header a change is sealed under and the list key it holds, taken together.
+struct ListSealing {
+    SealedListHeader header;
+    SecretBytes listKey;
+};
+
+// Where the segments that a change leaves alone come from.
+enum class CarriedSegments {
+    FromFile, // the known file (an open descriptor): the body holds the list's bytes opened
+    InPlace,  // the body itself: it is the known file's, sealed, but for the segments the change
+              // touches, which OpenTouchedSegments opened before the change was made there
+};
+
+// Opens, where they stand in `body` (the segments of `known`, one after the other, sealed), the
+// segments that `edits` touch: those a change that makes a list of `newSize` bytes of it seals
+// anew. False when one of them does not open under `listKey`; `body` is then of no further use.
+bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBytes &listKey, const ByteEdits &edits,
+                         qsizetype newSize);
+
+// Replaces the file at `path` with the encrypted file of the list file's bytes in `body` (`size` of
+// them), readable by its owner only: they are sealed where they stand, under `sealing`, and written
+// after the head. With `known` (the file the list was read from or last written as, under this very
+// header and key, in the segmented format) and `edits` (what made the body's list of that file's),
+// the segments no edit touched are carried over as they stand, `carried` tells from where (from the
+// file open as `knownFile`, or in place), and only the others are sealed anew. Returns 0 or the
+// system's error number (EINVAL when segments that stand sealed in the body cannot be carried);
+// `written` then describes the new file, and `body` holds its segments as they stand in it. After a
+// failure `body` is of no further use.
+int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
+                        const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
+                        SealedListFile *written);

@@ -30,15 +30,14 @@ WriteFault &writeFault()
     return fault;
 }
 
-// `done`: the bytes of the file written before these, which a failing device is told. `at`: where
-// in the file they go (-1: after what is there).
-int writeAll(int fd, const std::string &path, const char *data, size_t left, size_t done = 0, off_t at = -1)
+// `done`: the bytes of the file written before these, which a failing device is told.
+int writeAll(int fd, const std::string &path, const char *data, size_t left, size_t done = 0)
 {
     while (left > 0) {
         if (writeFault())
             if (const int injected = writeFault()(path, done))
                 return injected;
-        const ssize_t written = at < 0 ? ::write(fd, data, left) : ::pwrite(fd, data, left, at);
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -47,8 +46,6 @@ int writeAll(int fd, const std::string &path, const char *data, size_t left, siz
         data += written;
         done += static_cast<size_t>(written);
         left -= static_cast<size_t>(written);
-        if (at >= 0)
-            at += written;
     }
     return 0;
 }
@@ -405,37 +402,7 @@ public:
         return error;
     }
 
-    int copy(int source, std::int64_t offset, size_t size) override
-    {
-        // Read into a small buffer that stays in the cache and is kept warm from one write to the
-        // next, and written from there: this leaves the new file's pages as a plain write does,
-        // and its sync as fast (a copy_file_range of a long list took as long, and its sync a
-        // third longer).
-        thread_local std::vector<char> buffer(copyBufferBytes);
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(source, buffer.data(), std::min(buffer.size(), size - done),
-                                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got == 0 ? EIO : errno; // the file is shorter than it was
-            if (const int error = writeAll(m_fd, m_path, buffer.data(), static_cast<size_t>(got), m_written))
-                return error;
-            done += static_cast<size_t>(got);
-            m_written += static_cast<size_t>(got);
-        }
-        return 0;
-    }
-
-    int writeAt(std::int64_t offset, const char *data, size_t size) override
-    {
-        return writeAll(m_fd, m_path, data, size, m_written, static_cast<off_t>(offset));
-    }
-
 private:
-    static constexpr size_t copyBufferBytes = 256 * 1024;
-
     int m_fd;
     const std::string &m_path;
     size_t m_written = 0;

@@ -33,10 +33,6 @@ public:
     virtual ~FileSink() = default;
     // Appends `size` bytes.
     virtual int write(const char *data, size_t size) = 0;
-    // Appends `size` bytes of the open file `source` from `offset`.
-    virtual int copy(int source, std::int64_t offset, size_t size) = 0;
-    // Writes `size` bytes at `offset` over bytes already appended (a header filled in last).
-    virtual int writeAt(std::int64_t offset, const char *data, size_t size) = 0;
 };
 // writeFileAtomically for bytes that `fill` gives the sink in order. A non-zero answer of `fill`
 // is the error returned; the old file is then untouched.

@@ -455,12 +455,22 @@ QStringList numberedPasswords(int count)
     return passwords;
 }
 
+// The list file's bytes `plain` written encrypted at `path` under `seal`, carrying over from
+// `known` (open as `knownFile`) the segments that `edits` leave alone, as a change does. Returns 0
+// or the system's error number.
+int writeSealed(const ListSeal &seal, const QString &path, QByteArray plain, const SealedListFile *known = nullptr,
+                int knownFile = -1, const ByteEdits *edits = nullptr, SealedListFile *written = nullptr)
+{
+    return WriteSealedListFile(path, seal.sealing(), plain.data(), plain.size(), known, edits,
+                               CarriedSegments::FromFile, knownFile, written);
+}
+
 // `passwords` written as the encrypted list at `path`, sealed whole with `seal`. Returns 0 or the
 // system's error number.
 int writeEncryptedList(const ListSeal &seal, const QString &path, const QStringList &passwords)
 {
     TextEncoding encoding = TextEncoding::Utf16LE;
-    return seal.write(path, EncodePasswordList(passwords, std::nullopt, &encoding), nullptr, -1, nullptr, nullptr);
+    return writeSealed(seal, path, EncodePasswordList(passwords, std::nullopt, &encoding));
 }
 
 // Where each segment of `read` stands in its file.
@@ -484,7 +494,7 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
     const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
     const QByteArray plain = patternOf(5 * SealedSegmentTarget + 123);
     SealedListFile first;
-    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
+    QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &first), 0);
     const QByteArray before = readBytes(listPath());
     QCOMPARE(ReadSealedListHeader(before).segments, first.segments);
     QVERIFY(first.segments.size() > 3);
@@ -499,7 +509,7 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
         const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
                                             platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
         QVERIFY(known.descriptor() >= 0);
-        QCOMPARE(olas->write(listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
+        QCOMPARE(writeSealed(*olas, listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
     }
     const QByteArray after = readBytes(listPath());
     QCOMPARE(second.segments.size(), first.segments.size());
@@ -523,7 +533,7 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
 
     // Without the known file (another version stands there now) every segment is sealed anew.
     SealedListFile third;
-    QCOMPARE(olas->write(listPath(), changed, &second, -1, &edits, &third), 0);
+    QCOMPARE(writeSealed(*olas, listPath(), changed, &second, -1, &edits, &third), 0);
     for (size_t i = 0; i < third.segments.size(); ++i)
         QVERIFY(third.segments[i].nonce != second.segments[i].nonce);
     QCOMPARE(olas->open(readBytes(listPath())), changed);
@@ -538,7 +548,7 @@ void TestSealedList::segmentOfAnotherVersionIsRefused()
     const auto olas = people.olasSealOfNewList({&people.ola});
     const QByteArray plain = patternOf(3 * SealedSegmentTarget);
     SealedListFile first;
-    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &first), 0);
+    QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &first), 0);
     const QByteArray older = readBytes(listPath());
     QByteArray changed = plain;
     changed[10] = 'x';
@@ -547,7 +557,7 @@ void TestSealedList::segmentOfAnotherVersionIsRefused()
     {
         const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
                                             platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
-        QCOMPARE(olas->write(listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
+        QCOMPARE(writeSealed(*olas, listPath(), changed, &first, known.descriptor(), &edits, &second), 0);
     }
     const QByteArray newer = readBytes(listPath());
     QCOMPARE(olas->open(newer), changed);
@@ -629,12 +639,35 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     const QByteArray plain = EncodePasswordList(passwords, std::nullopt, &encoding);
     QVERIFY(plain.size() > 2 * 1024 * 1024);
     SealedListFile written;
-    QCOMPARE(olas->write(listPath(), plain, nullptr, -1, nullptr, &written), 0);
-    const ListSnapshot snapshot = PasswordListStore::read(listPath(), nullptr, olas.get());
+    QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &written), 0);
+    ListSnapshot snapshot = PasswordListStore::read(listPath(), nullptr, olas.get());
     QVERIFY(snapshot.inWrittenForm);
     QCOMPARE(snapshot.lines->toStringList(), passwords);
-
+    // Once split, the bytes are sealed again where they stand: what the file holds after its head.
     const QByteArray file = readBytes(listPath());
+    QVERIFY(snapshot.bytes.bodySealed);
+    QCOMPARE(snapshot.bytes.view(), file.mid(written.sealedFrom));
+
+    // A store that keeps them writes a change from them: the segment it touches is sealed anew, the
+    // others are written as they stand.
+    PasswordListStore store(listPath());
+    store.setSeal(olas, plainPath());
+    CompactLines lines = *store.adopt(std::move(snapshot));
+    const qsizetype middle = passwords.size() / 2;
+    QCOMPARE(store.commit({ListChange::replace(middle, passwords[middle], QStringLiteral("endret"))}, 0, lines, false)
+                 .landedAt,
+             QList<int>{int(middle)});
+    const std::vector<SealedSegment> after = ReadSealedListHeader(readBytes(listPath())).segments;
+    QCOMPARE(after.size(), written.segments.size());
+    qsizetype sealedAnew = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        sealedAnew += after[i].nonce != written.segments[i].nonce;
+    QCOMPARE(sealedAnew, 1);
+    QStringList changed = passwords;
+    changed[middle] = QStringLiteral("endret");
+    QCOMPARE(linesOf(listPath(), *olas), changed);
+    writeBytes(listPath(), file);
+
     for (const size_t segment : {size_t(0), written.segments.size() / 2, written.segments.size() - 1}) {
         QByteArray changed = file;
         const qsizetype at = segmentStarts(written)[static_cast<qsizetype>(segment)] + 100;
@@ -695,13 +728,33 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     passwords[0] = QStringLiteral("kari");
     passwords[11999] = QStringLiteral("ola");
     QCOMPARE(linesOf(listPath(), *karis), passwords);
+
+    // Ola's copy goes on from the bytes it wrote, kept sealed: a line of the second segment grows
+    // (the lines after it move) and two lines are appended; the second and the last segment are
+    // sealed anew, the others written as they stand.
+    olaLines = olas1.lines;
+    int grown = 0; // the first line that starts halfway into the second segment
+    for (qsizetype at = 2; at < third[0].length + third[1].length / 2; ++grown)
+        at += 2 * (passwords[grown].size() + 2) + 4; // its markers, and CR LF
+
+    const QString longer = passwords[grown] + QStringLiteral("-lengre");
+    const ListCommit olas2 = olaStore.commit({ListChange::replace(grown, passwords[grown], longer),
+                                              ListChange::append({QStringLiteral("ny1"), QStringLiteral("ny2")})},
+                                             0, olaLines, false);
+    QCOMPARE(olas2.landedAt, (QList<int>{grown, 12000}));
+    QVERIFY(!olas2.showAnew);
+    const std::vector<SealedSegment> fourth = segments();
+    QCOMPARE(sealedAnew(third, fourth), (QList<qsizetype>{1, last}));
+    passwords[grown] = longer;
+    passwords << QStringLiteral("ny1") << QStringLiteral("ny2");
+    QCOMPARE(linesOf(listPath(), *karis), passwords);
 }
 
 void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
 {
-    // The disk fails at any point of a change that carries segments over (the room for the head,
-    // a new segment, the copied ones, the head at last): the change is refused, the file stays as
-    // it was and nothing is left beside it; once the disk is back the change is written.
+    // The disk fails at each write of a change that carries segments over (the head, then the
+    // segments): the change is refused, the file stays as it was and nothing is left beside it;
+    // once the disk is back the change is written.
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola});
@@ -710,24 +763,30 @@ void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
     const QByteArray before = readBytes(listPath());
     PasswordListStore store(listPath());
     store.setSeal(olas, plainPath());
-    CompactLines lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
+    CompactLines lines;
     const auto change = [&] {
         return store.commit({ListChange::replace(6000, passwords[6000], QStringLiteral("ny"))}, 0, lines, false);
     };
-    for (const int failingCall : {0, 1, 2, 3, 4}) {
+    for (int failingCall = 0;; ++failingCall) {
+        // The store knows the file as it is: the change is written without reading it.
+        lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
         int calls = 0;
-        platform::setWriteFaultForTests(
-            [&](const std::string &, size_t) { return calls++ == failingCall ? ENOSPC : 0; });
-        QVERIFY_THROWS_EXCEPTION(ListFileError, change());
+        platform::setWriteFaultForTests([&](const std::string &, size_t) { return calls++ == failingCall ? ENOSPC : 0; });
+        bool refused = false;
+        try {
+            change();
+        } catch (const ListFileError &) {
+            refused = true;
+        }
         platform::setWriteFaultForTests(nullptr);
-        QVERIFY2(calls > failingCall, "the write ended before the failing call");
+        if (!refused) {
+            QVERIFY2(failingCall >= 2, "the head and the segments are written apart");
+            break;
+        }
         QCOMPARE(readBytes(listPath()), before);
         QCOMPARE(QDir(m_env->root()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("uferdig")),
                  QStringList());
-        // The store read nothing new: the next change goes on from the file.
-        lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
     }
-    QCOMPARE(change().landedAt, QList<int>{6000});
     passwords[6000] = QStringLiteral("ny");
     QCOMPARE(linesOf(listPath(), *olas), passwords);
 }
