@@ -383,7 +383,9 @@ void storeFigures(const QString &folder, const QString &program)
         }
     std::printf("(change, resize, append: one change from taking the list's lock to releasing it, through the\n"
                 " rename and the folder's sync: a line's last character, a line one character longer or shorter,\n"
-                " a line appended; synced wr.: the very bytes the change wrote, written to a new file and synced;\n"
+                " a line appended; the version it replaced is let go after that on a thread of its own, while the\n"
+                " file is read back here, as the synced write's old file is removed outside its time;\n"
+                " synced wr.: the very bytes the change wrote, written to a new file and synced;\n"
                 " enc.+wr.: the lines encoded (and sealed) and written so, the window's save floor; the ratios\n"
                 " take the slowest of the three against its own synced write; goal: at most 1.3)\n\n");
 

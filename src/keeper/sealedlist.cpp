@@ -33,6 +33,12 @@ constexpr qsizetype segmentEntryBytes = 4 + nonceBytes + tagBytes;
 constexpr qsizetype maximumNameBytes = 1024;
 // Below this a list is opened on one thread: starting another costs more than it saves.
 constexpr qsizetype openedAloneBelow = 1 << 20;
+// From this on a list opened for keeping is sealed again behind its use (on the second thread,
+// while the lines are split), so that its first change writes from memory. Below it the sealing
+// again costs the load more, for its size, than the first change then saves: it copies the segments
+// it carries from the file instead (a few megabytes from the cache, under a millisecond).
+constexpr qsizetype sealedAgainFrom = 8 << 20;
+static_assert(sealedAgainFrom >= openedAloneBelow, "sealed again on the second thread");
 
 const unsigned char *unsignedData(const QByteArray &bytes)
 {
@@ -555,7 +561,7 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
     // or the finish) opens segments too.
     SegmentOpening opening(data, read, listKey);
     const int threads = opened.size >= openedAloneBelow ? 1 : 0;
-    opening.start(threads, sealAgain && threads > 0);
+    opening.start(threads, sealAgain && opened.size >= sealedAgainFrom);
     if (meanwhile) // anything it throws stops the opening as it goes
         meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), opening);
     if (!opening.finish())
