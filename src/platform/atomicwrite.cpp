@@ -280,16 +280,14 @@ DeferredFileRelease::~DeferredFileRelease()
         BackgroundCloser::instance().close(std::move(m_held));
 }
 
-bool DeferredFileRelease::hold(int fd)
+void DeferredFileRelease::hold(int fd)
 {
     if (fd < 0)
-        return false;
-    if (!deferredRelease) {
+        return;
+    if (deferredRelease)
+        deferredRelease->m_held.push_back(fd);
+    else
         ::close(fd);
-        return false;
-    }
-    deferredRelease->m_held.push_back(fd);
-    return true;
 }
 
 void setWriteFaultForTests(WriteFault fault) { writeFault() = std::move(fault); }

@@ -53,8 +53,8 @@ public:
     DeferredFileRelease &operator=(const DeferredFileRelease &) = delete;
 
     // The open file `fd` to let go at the end of the innermost DeferredFileRelease of this thread;
-    // without one it is closed at once. False when it was closed.
-    static bool hold(int fd);
+    // without one it is closed at once.
+    static void hold(int fd);
 
 private:
     std::vector<int> m_held;
