@@ -62,6 +62,23 @@ void checkListKey(const SecretBytes &listKey)
         throw notOpened();
 }
 
+// Decrypts `segment` where it stands at `at`, once its tag has vouched for its bytes; false when
+// it does not.
+bool openSegment(unsigned char *at, const SealedSegment &segment, const SecretBytes &listKey)
+{
+    return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+               at, nullptr, at, static_cast<unsigned long long>(segment.length), segment.tag.data(), nullptr, 0,
+               segment.nonce.data(), listKey.data()) == 0;
+}
+
+// Encrypts the `length` bytes at `at` where they stand, under `nonce`; their tag goes to `tag`.
+void sealSegment(unsigned char *at, qsizetype length, const unsigned char *nonce, unsigned char *tag,
+                 const SecretBytes &listKey)
+{
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(at, tag, nullptr, at, static_cast<unsigned long long>(length),
+                                                        nullptr, 0, nullptr, nonce, listKey.data());
+}
+
 // The header's bytes up to the segments (or, in the first format, the nonce).
 QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version)
 {
@@ -129,7 +146,8 @@ int readAt(int fd, char *out, qsizetype size, qsizetype offset)
 {
     qsizetype done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -237,10 +255,7 @@ private:
         const size_t i = m_next++;
         if (i >= count || m_stopped.load())
             return false;
-        const SealedSegment &segment = m_read.segments[i];
-        const bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-                                m_starts[i], nullptr, m_starts[i], static_cast<unsigned long long>(segment.length),
-                                segment.tag.data(), nullptr, 0, segment.nonce.data(), m_listKey.data()) == 0;
+        const bool opened = openSegment(m_starts[i], m_read.segments[i], m_listKey);
         const std::lock_guard lock(m_mutex);
         m_done[i] = 1;
         m_failed = m_failed || !opened;
@@ -265,9 +280,7 @@ private:
         lock.unlock();
         const SealedSegment &segment = m_read.segments[i];
         unsigned char tag[tagBytes];
-        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(m_starts[i], tag, nullptr, m_starts[i],
-                                                            static_cast<unsigned long long>(segment.length), nullptr,
-                                                            0, nullptr, segment.nonce.data(), m_listKey.data());
+        sealSegment(m_starts[i], segment.length, segment.nonce.data(), tag, m_listKey);
         const bool same = sodium_memcmp(tag, segment.tag.data(), tagBytes) == 0;
         lock.lock();
         m_sealedOtherwise = m_sealedOtherwise || !same;
@@ -289,10 +302,10 @@ private:
     mutable size_t m_opened = 0;        // the segments opened from the first on without a gap
     mutable qsizetype m_ready = 0;      // their bytes
     mutable bool m_failed = false;
-    mutable bool m_over = false;           // every segment opened, or one failed
-    mutable qsizetype m_left = 0;          // the bytes left by their user, under m_mutex
-    mutable size_t m_toSeal = 0;           // the next segment to seal again, under m_mutex
-    mutable size_t m_sealed = 0;           // the segments sealed again, under m_mutex
+    mutable bool m_over = false;            // every segment opened, or one failed
+    mutable qsizetype m_left = 0;           // the bytes left by their user, under m_mutex
+    mutable size_t m_toSeal = 0;            // the next segment to seal again, under m_mutex
+    mutable size_t m_sealed = 0;            // the segments sealed again, under m_mutex
     mutable bool m_sealedOtherwise = false; // one came out other than in the file, under m_mutex
 };
 
@@ -418,30 +431,26 @@ bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBy
         if (segment.carried >= 0)
             carried[static_cast<size_t>(segment.carried)] = 1;
     const std::vector<qsizetype> starts = segmentStarts(known);
-    for (size_t i = 0; i < known.segments.size(); ++i) {
-        const SealedSegment &segment = known.segments[i];
-        auto *at = reinterpret_cast<unsigned char *>(body + starts[i]);
-        if (!carried[i] && crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-                               at, nullptr, at, static_cast<unsigned long long>(segment.length), segment.tag.data(),
-                               nullptr, 0, segment.nonce.data(), listKey.data()) != 0)
+    for (size_t i = 0; i < known.segments.size(); ++i)
+        if (!carried[i] &&
+            !openSegment(reinterpret_cast<unsigned char *>(body + starts[i]), known.segments[i], listKey))
             return false;
-    }
     return true;
 }
 
 // Seals `body` (the list file's bytes, `size` of them) where it stands, as WriteSealedListFile has
 // it, and describes the file it belongs in: its head is SealedListHeadBytes(sealed).
 static int SealListBody(char *body, qsizetype size, const SealedListHeader &header, const SecretBytes &listKey,
-                 const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
-                 SealedListFile &sealed)
+                        const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
+                        SealedListFile &sealed)
 {
     EnsureSodium();
     checkListKey(listKey);
     const bool carry = canCarry(known, header, edits) && (carried == CarriedSegments::InPlace || knownFile >= 0);
     if (carried == CarriedSegments::InPlace && !carry)
         return EINVAL; // what stands in the body is sealed already, and cannot be sealed again
-    const std::vector<PlannedSegment> plan = PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(),
-                                                                carry ? *edits : ByteEdits(), size);
+    const std::vector<PlannedSegment> plan =
+        PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(), carry ? *edits : ByteEdits(), size);
     const std::vector<qsizetype> knownAt = carry ? segmentStarts(*known) : std::vector<qsizetype>();
     SealedListFile out;
     out.header = header;
@@ -468,10 +477,7 @@ static int SealListBody(char *body, qsizetype size, const SealedListHeader &head
         SealedSegment &segment = out.segments[i];
         segment.length = plan[i].length;
         randombytes_buf(segment.nonce.data(), nonceBytes);
-        crypto_aead_xchacha20poly1305_ietf_encrypt_detached(bytes + position, segment.tag.data(), nullptr,
-                                                            bytes + position,
-                                                            static_cast<unsigned long long>(segment.length), nullptr,
-                                                            0, nullptr, segment.nonce.data(), listKey.data());
+        sealSegment(bytes + position, segment.length, segment.nonce.data(), segment.tag.data(), listKey);
         position += segment.length;
         ++i;
     }
@@ -517,8 +523,8 @@ QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &hea
     QByteArray file(room + plainFile.size(), Qt::Uninitialized);
     std::memcpy(file.data() + room, plainFile.constData(), static_cast<size_t>(plainFile.size()));
     SealedListFile sealed;
-    if (SealListBody(file.data() + room, plainFile.size(), header, listKey, nullptr, nullptr,
-                     CarriedSegments::FromFile, -1, sealed) != 0)
+    if (SealListBody(file.data() + room, plainFile.size(), header, listKey, nullptr, nullptr, CarriedSegments::FromFile,
+                     -1, sealed) != 0)
         throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
     const QByteArray head = SealedListHeadBytes(sealed);
     Q_ASSERT(head.size() == room);
