@@ -58,22 +58,22 @@ platform::FileIdentity identityOf(const QString &path)
     return platform::fileIdentity(QFile::encodeName(path).toStdString());
 }
 
-std::int64_t coarseClockNs()
+// The system's time by `clock`, in nanoseconds.
+std::int64_t clockNs(clockid_t clock)
 {
     timespec now{};
-#ifdef CLOCK_REALTIME_COARSE
-    clock_gettime(CLOCK_REALTIME_COARSE, &now); // the clock file times are taken from
-#else
-    clock_gettime(CLOCK_REALTIME, &now);
-#endif
+    clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::int64_t fineClockNs()
+// The clock file times are taken from.
+std::int64_t coarseClockNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+#ifdef CLOCK_REALTIME_COARSE
+    return clockNs(CLOCK_REALTIME_COARSE);
+#else
+    return clockNs(CLOCK_REALTIME);
+#endif
 }
 
 // Waits, holding the lock, until the clock that file times are taken from has passed `changedNs`
@@ -390,7 +390,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     if (lock.error())
         throw ListFileError(lockFailureText(lockedAs, lock));
 
-    const std::int64_t lockedAtNs = fineClockNs();
+    const std::int64_t lockedAtNs = clockNs(CLOCK_REALTIME);
     const platform::FileIdentity before = identityOf(m_path);
     const bool othersChanged = !(before == m_identity);
     ListCommit result;
@@ -556,9 +556,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
-    // What an encrypted list is sealed under in this change: its header and list key, as one.
+    // What an encrypted list is sealed under when this change is written: its header and list key,
+    // as one.
     std::optional<ListSealing> sealing;
-    if (m_seal)
+    if (m_seal && write)
         sealing = m_seal->sealing();
     if (patch) {
         // The kept bytes become the changed file's: only the changed lines are encoded. From here
