@@ -11,7 +11,4 @@ public:
     // will be (the bytes turned out not to be whole), it returns at once with all of them counted
     // as ready: whatever is made of them is thrown away by whoever made them arrive.
     virtual qsizetype waitFor(qsizetype count) const = 0;
-    // Tells that the first `count` bytes will not be read again: what made them arrive may then
-    // use them otherwise (an encrypted list's segments are sealed again where they stand).
-    virtual void leave(qsizetype count) const { Q_UNUSED(count); }
 };

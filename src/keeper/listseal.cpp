@@ -36,7 +36,7 @@ QByteArray ListSeal::seal(const QByteArray &plain) const
     return SealListFile(plain, m_header, m_listKey);
 }
 
-OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile, bool sealAgain) const
+OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
     const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
     // The key is taken out of the lock: `meanwhile` may take long, and reads may run beside.
@@ -47,10 +47,10 @@ OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &m
             listKey = m_listKey.copy();
     }
     if (!listKey.isEmpty())
-        return OpenListFileInPlace(stored, listKey, meanwhile, sealAgain);
+        return OpenListFileInPlace(stored, listKey, meanwhile);
     // As in open(): a header changed by another copy brings its list key, kept once it has opened.
     listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
-    OpenedSealedList opened = OpenListFileInPlace(stored, listKey, meanwhile, sealAgain);
+    OpenedSealedList opened = OpenListFileInPlace(stored, listKey, meanwhile);
     const std::lock_guard lock(m_mutex);
     m_header = onDisk;
     m_listKey = std::move(listKey);

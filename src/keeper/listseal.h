@@ -29,9 +29,8 @@ public:
 
     // open() where `stored` stands, without a second copy of a long list: the list file's bytes
     // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
-    // use.
-    // `meanwhile` and `sealAgain` as OpenListFileInPlace has them.
-    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}, bool sealAgain = false) const;
+    // use. `meanwhile` as OpenListFileInPlace has it.
+    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}) const;
     // The header last read and its list key: what a change is sealed under (WriteSealedListFile).
     ListSealing sealing() const;
 

@@ -32,14 +32,6 @@ struct AllThere {
     qsizetype operator()(qsizetype) const { return std::numeric_limits<qsizetype>::max(); }
 };
 
-// Code units whose reader need not say how far it has read them.
-struct NoneTold {
-    void operator()(qsizetype) const {}
-};
-
-// How many code units the last pass over a list reads between telling how far it has come.
-constexpr qsizetype leftInSteps = 16 * 1024;
-
 // Calls `line(start, end)` for every line of a text of `size` code units, split at CR LF, LF and
 // CR. A set `cancel` stops it with ListLoadCancelled; so does `line` returning false, when it
 // returns anything. `arrive(n)` waits until the first n units may be read and returns how many
@@ -86,11 +78,10 @@ qsizetype plainLength(qsizetype start, qsizetype end) { return std::max<qsizetyp
 // nothing is left over in the heap from growing them. `writtenForm` tells whether every line is
 // stored as this program stores it: its markers in place and ended by CR LF, the last one too.
 // The units may still be arriving (see forEachLine's `arrive`) as the lines are counted; the
-// second pass comes after the first has seen them all, and tells `leave(n)` as it goes that it
-// reads none of the first n units again.
-template <typename Units, typename Arrive, typename Leave>
+// second pass comes after the first has seen them all.
+template <typename Units, typename Arrive>
 CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::atomic_bool *cancel, bool *writtenForm,
-                                const Arrive &arrive, const Leave &leave)
+                                const Arrive &arrive)
 {
     qsizetype lineCount = 0;
     qsizetype units = 0;
@@ -107,10 +98,7 @@ CompactLines splitAndUnscramble(qsizetype size, const Units &unit, const std::at
     *writtenForm = written;
     CompactLines lines;
     lines.reserve(lineCount, units);
-    qsizetype left = 0;
     forEachLine(size, unit, cancel, [&](qsizetype start, qsizetype end) {
-        if (start - left >= leftInSteps)
-            leave(left = start);
         // The rest is shifted down by position.
         const qsizetype m = plainLength(start, end);
         char16_t *out = lines.appendUninitialized(m);
@@ -137,10 +125,9 @@ template <typename Units> PasswordLineLookup findLine(qsizetype size, const Unit
     return found;
 }
 
-// Calls `use(count, unit, arrive, leave)` with the code units of a list file's bytes: straight from
-// the bytes for UTF-16 with its mark, else from the decoded text; `arrive` as forEachLine has it,
-// for bytes still `arriving`, and `leave(n)` to tell them that the first n units are read for the
-// last time. Returns its result and the encoding.
+// Calls `use(count, unit, arrive)` with the code units of a list file's bytes: straight from the
+// bytes for UTF-16 with its mark, else from the decoded text; `arrive` as forEachLine has it, for
+// bytes still `arriving`. Returns its result and the encoding.
 template <typename Use>
 auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &use,
                    const ArrivingBytes *arriving = nullptr)
@@ -161,12 +148,11 @@ auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &u
             *encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
             if (arriving) {
                 const auto arrive = [arriving](qsizetype n) { return (arriving->waitFor(2 + 2 * n) - 2) / 2; };
-                const auto leave = [arriving](qsizetype n) { arriving->leave(2 + 2 * n); };
-                return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, arrive, leave)
-                                                  : use(count, Utf16Units<false>{units}, arrive, leave);
+                return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, arrive)
+                                                  : use(count, Utf16Units<false>{units}, arrive);
             }
-            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, AllThere(), NoneTold())
-                                              : use(count, Utf16Units<false>{units}, AllThere(), NoneTold());
+            return bigEndian != hostBigEndian ? use(count, Utf16Units<true>{units}, AllThere())
+                                              : use(count, Utf16Units<false>{units}, AllThere());
         }
     }
     // Any other text is decoded whole.
@@ -176,7 +162,7 @@ auto withCodeUnits(const QByteArray &bytes, TextEncoding *encoding, const Use &u
     const QString text = decodeText(bytes, encoding);
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     return use(
-        text.size(), [units](qsizetype i) { return units[i]; }, AllThere(), NoneTold());
+        text.size(), [units](qsizetype i) { return units[i]; }, AllThere());
 }
 
 // Stores code unit `unit` at `out` (which may be at an odd address), its bytes swapped or not.
@@ -250,8 +236,8 @@ PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic
     bool writtenForm = false;
     content.lines = withCodeUnits(
         bytes, &content.encoding,
-        [&](qsizetype count, const auto &unit, const auto &arrive, const auto &leave) {
-            return splitAndUnscramble(count, unit, cancel, &writtenForm, arrive, leave);
+        [&](qsizetype count, const auto &unit, const auto &arrive) {
+            return splitAndUnscramble(count, unit, cancel, &writtenForm, arrive);
         },
         arriving);
     // Only a UTF-16 file is read straight from its bytes, mark and all.
@@ -263,7 +249,7 @@ PasswordListLines DecodePasswordLines(const QByteArray &bytes, const std::atomic
 PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index)
 {
     TextEncoding encoding;
-    return withCodeUnits(bytes, &encoding, [index](qsizetype count, const auto &unit, const auto &, const auto &) {
+    return withCodeUnits(bytes, &encoding, [index](qsizetype count, const auto &unit, const auto &) {
         return findLine(count, unit, index);
     });
 }

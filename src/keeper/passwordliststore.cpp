@@ -104,12 +104,10 @@ QByteArray readWholeFile(const QString &path)
 
 // The list file's bytes: as stored, or opened from the encrypted file where it was read, so that a
 // long list is not held twice (the encrypted file's header stays before them, and what it says of
-// the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening),
-// and with `sealAgain` a long one is sealed again as `meanwhile` leaves its bytes (the answer then
-// says bodySealed); a plain one is read, and `meanwhile` not called. A file that does not open is
-// refused as an unreadable one, naming the file.
-ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {},
-                            bool sealAgain = false)
+// the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening);
+// a plain one is read, and `meanwhile` not called. A file that does not open is refused as an
+// unreadable one, naming the file.
+ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {})
 {
     ListFileBytes read;
     read.buffer = readWholeFile(path);
@@ -117,11 +115,10 @@ ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const Whi
     if (!seal)
         return read;
     try {
-        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile, sealAgain);
+        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile);
         read.from = opened.from;
         read.size = opened.size;
         read.sealed = std::make_shared<const SealedListFile>(std::move(opened.read));
-        read.bodySealed = opened.sealedAgain;
         return read;
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
@@ -324,15 +321,12 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         return snapshot;
     if (info.isDir())
         throw ListFileError(fileOpenErrorText(path, EISDIR));
-    // An encrypted list's lines are split while it is decrypted, and its bytes sealed again behind
-    // them: the store that adopts them keeps them as the file holds them.
+    // An encrypted list's lines are split while it is decrypted.
     PasswordListLines content;
-    ListFileBytes read = readListBytes(
-        path, seal,
-        [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
+    ListFileBytes read =
+        readListBytes(path, seal, [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
             content = DecodePasswordLines(listBytes, cancel, &arriving);
-        },
-        true);
+        });
     if (!seal)
         content = DecodePasswordLines(read.view(), cancel);
     snapshot.lines = std::move(content.lines);

@@ -54,8 +54,8 @@ struct ListCommit {
 class ListSeal;
 
 // A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list, opened where
-// they stood in the encrypted file, after its header, or (`bodySealed`) sealed again as they stand
-// in the file.
+// they stood in the encrypted file, after its header, or (`bodySealed`, once written) sealed as
+// they stand in the file.
 struct ListFileBytes {
     QByteArray buffer; // null: none
     qsizetype from = 0;

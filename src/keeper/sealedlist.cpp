@@ -33,12 +33,6 @@ constexpr qsizetype segmentEntryBytes = 4 + nonceBytes + tagBytes;
 constexpr qsizetype maximumNameBytes = 1024;
 // Below this a list is opened on one thread: starting another costs more than it saves.
 constexpr qsizetype openedAloneBelow = 1 << 20;
-// From this on a list opened for keeping is sealed again behind its use (on the second thread,
-// while the lines are split), so that its first change writes from memory. Below it the sealing
-// again costs the load more, for its size, than the first change then saves: it copies the segments
-// it carries from the file instead (a few megabytes from the cache, under a millisecond).
-constexpr qsizetype sealedAgainFrom = 8 << 20;
-static_assert(sealedAgainFrom >= openedAloneBelow, "sealed again on the second thread");
 
 const unsigned char *unsignedData(const QByteArray &bytes)
 {
@@ -160,9 +154,7 @@ int readAt(int fd, char *out, qsizetype size, qsizetype offset)
 // Opens the segments of an encrypted list where they stand, each segment checked before it is
 // decrypted, on a thread of its own and on the thread that waits for them, and tells how far the
 // list's bytes are opened. A thread that uses the bytes as they arrive and would have to wait for
-// the next ones opens a segment itself instead, so that the two threads share the work. Asked to,
-// it then seals each segment again where it stands, under its own nonce (the same bytes as in the
-// file, which its tag confirms), as soon as the bytes that use them have left it.
+// the next ones opens a segment itself instead, so that the two threads share the work.
 class SegmentOpening : public ArrivingBytes {
 public:
     SegmentOpening(unsigned char *data, const SealedListFile &read, const SecretBytes &listKey)
@@ -181,35 +173,25 @@ public:
     SegmentOpening &operator=(const SegmentOpening &) = delete;
 
     // Starts opening the segments on `threads` threads of their own (none: they are opened by
-    // whoever waits for them), and with `sealAgain`, sealing them again behind the bytes' use.
-    void start(int threads, bool sealAgain)
+    // whoever waits for them).
+    void start(int threads)
     {
-        m_sealAgain = sealAgain;
         try {
             for (int i = 0; i < threads; ++i)
                 m_workers.emplace_back([this] {
                     while (openNext()) {
                     }
-                    while (m_sealAgain && sealNextAgain()) {
-                    }
                 });
         } catch (const std::system_error &) {
         }
     }
-    // Waits for the last segment, and for the sealing again; false when any segment did not open.
+    // Waits for the last segment; false when any segment did not open.
     bool finish()
     {
         waitFor(m_total);
-        if (m_sealAgain) {
-            leave(m_total);
-            while (sealNextAgain()) {
-            }
-        }
         stop();
         return !m_failed;
     }
-    // Whether every segment is sealed again as it stands in the file.
-    bool sealedAgain() const { return m_sealAgain && !m_failed && !m_sealedOtherwise && m_sealed == m_starts.size(); }
     // Lets the threads end after the segment each has in hand.
     void stop()
     {
@@ -236,17 +218,6 @@ public:
         return m_over ? m_total : m_ready;
     }
 
-    void leave(qsizetype count) const override
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (count <= m_left)
-                return;
-            m_left = count;
-        }
-        m_changed.notify_all();
-    }
-
 private:
     // Opens the next segment no thread has taken; false when there is none.
     bool openNext() const
@@ -266,33 +237,10 @@ private:
         return true;
     }
 
-    // Seals the next segment again once every byte of it has been left, waiting for that; false
-    // when there is none left to seal (or the opening failed or stopped).
-    bool sealNextAgain() const
-    {
-        const size_t count = m_read.segments.size();
-        std::unique_lock lock(m_mutex);
-        const auto end = [&](size_t i) { return m_starts[i] - m_starts[0] + m_read.segments[i].length; };
-        m_changed.wait(lock, [&] { return m_stopped || m_failed || m_toSeal >= count || m_left >= end(m_toSeal); });
-        if (m_stopped || m_failed || m_toSeal >= count)
-            return false;
-        const size_t i = m_toSeal++;
-        lock.unlock();
-        const SealedSegment &segment = m_read.segments[i];
-        unsigned char tag[tagBytes];
-        sealSegment(m_starts[i], segment.length, segment.nonce.data(), tag, m_listKey);
-        const bool same = sodium_memcmp(tag, segment.tag.data(), tagBytes) == 0;
-        lock.lock();
-        m_sealedOtherwise = m_sealedOtherwise || !same;
-        ++m_sealed;
-        return true;
-    }
-
     const SealedListFile &m_read;
     const SecretBytes &m_listKey;
     std::vector<unsigned char *> m_starts;
     qsizetype m_total = 0;
-    bool m_sealAgain = false;
     mutable std::atomic<size_t> m_next{0};
     std::vector<std::thread> m_workers;
     mutable std::mutex m_mutex;
@@ -302,11 +250,7 @@ private:
     mutable size_t m_opened = 0;        // the segments opened from the first on without a gap
     mutable qsizetype m_ready = 0;      // their bytes
     mutable bool m_failed = false;
-    mutable bool m_over = false;            // every segment opened, or one failed
-    mutable qsizetype m_left = 0;           // the bytes left by their user, under m_mutex
-    mutable size_t m_toSeal = 0;            // the next segment to seal again, under m_mutex
-    mutable size_t m_sealed = 0;            // the segments sealed again, under m_mutex
-    mutable bool m_sealedOtherwise = false; // one came out other than in the file, under m_mutex
+    mutable bool m_over = false; // every segment opened, or one failed
 };
 
 // Bytes that are all there.
@@ -532,8 +476,7 @@ QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &hea
     return file;
 }
 
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile,
-                                     bool sealAgain)
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
 {
     EnsureSodium();
     OpenedSealedList opened;
@@ -567,12 +510,11 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
     // or the finish) opens segments too.
     SegmentOpening opening(data, read, listKey);
     const int threads = opened.size >= openedAloneBelow ? 1 : 0;
-    opening.start(threads, sealAgain && opened.size >= sealedAgainFrom);
+    opening.start(threads);
     if (meanwhile) // anything it throws stops the opening as it goes
         meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), opening);
     if (!opening.finish())
         throw notOpened();
-    opened.sealedAgain = opening.sealedAgain();
     return opened;
 }
 

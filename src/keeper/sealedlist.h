@@ -89,19 +89,13 @@ struct OpenedSealedList {
     SealedListFile read;
     qsizetype from = 0;
     qsizetype size = 0;
-    // The bytes were sealed again where they stood once `meanwhile` was done with them: they are
-    // the file's segments as it holds them, not the list's bytes.
-    bool sealedAgain = false;
 };
 // While a long list is being opened (on other threads), `meanwhile` is called with the list file's
 // bytes as they will stand and with what tells how far they are opened; it must not read a byte
 // before it has arrived. Whatever it makes of the bytes is the caller's to throw away when the file
 // then does not open. Anything it throws stops the opening and is thrown on.
 using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
-// With `sealAgain`, a long list's segments are sealed again as `meanwhile` leaves them (see
-// ArrivingBytes::leave), when that gives the file's bytes back exactly (sealedAgain).
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {},
-                                     bool sealAgain = false);
+OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {});
 
 // The header a change is sealed under and the list key it holds, taken together.
 struct ListSealing {

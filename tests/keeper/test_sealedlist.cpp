@@ -626,30 +626,28 @@ void TestSealedList::listSealedWholeIsStillRead()
 
 void TestSealedList::longListIsSplitWhileItIsOpened()
 {
-    // A list of some megabytes is decrypted on two threads while its lines are split, and (long
-    // as it is) sealed again behind them: the lines are the list's, a segment changed anywhere
-    // refuses the whole file, and a load cancelled halfway ends at once.
+    // A list of some megabytes is decrypted on two threads while its lines are split: the lines
+    // are the list's, a segment changed anywhere refuses the whole file, and a load cancelled
+    // halfway ends at once.
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola});
     QStringList passwords;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 60000; ++i)
         passwords.append(QStringLiteral("passord-%1-æøå-%2").arg(i).arg(i * 7919 % 10007));
     TextEncoding encoding = TextEncoding::Utf16LE;
     const QByteArray plain = EncodePasswordList(passwords, std::nullopt, &encoding);
-    QVERIFY(plain.size() > 8 * 1024 * 1024);
+    QVERIFY(plain.size() > 2 * 1024 * 1024);
     SealedListFile written;
     QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &written), 0);
     ListSnapshot snapshot = PasswordListStore::read(listPath(), nullptr, olas.get());
     QVERIFY(snapshot.inWrittenForm);
     QCOMPARE(snapshot.lines->toStringList(), passwords);
-    // Once split, the bytes are sealed again where they stand: what the file holds after its head.
     const QByteArray file = readBytes(listPath());
-    QVERIFY(snapshot.bytes.bodySealed);
-    QCOMPARE(snapshot.bytes.view(), file.mid(written.sealedFrom));
+    QCOMPARE(snapshot.bytes.view(), plain);
 
     // A store that keeps them writes a change from them: the segment it touches is sealed anew, the
-    // others are written as they stand.
+    // others are carried over from the file as they stand.
     PasswordListStore store(listPath());
     store.setSeal(olas, plainPath());
     CompactLines lines = *store.adopt(std::move(snapshot));
