@@ -13,7 +13,7 @@ namespace {
 const QSize clientSize(130, 503);
 // The card's 29 lines fill its height exactly at 17 pixels a line; the font's own spacing with its
 // leading would be 18 and push the last lines out of view.
-constexpr int lineHeight = 17;
+constexpr int cardLineHeight = 17;
 
 } // namespace
 
@@ -42,7 +42,7 @@ THjelpForm::THjelpForm(QWidget *parent)
     card->setDocumentMargin(2);
     QTextCursor cursor(card);
     QTextBlockFormat lines;
-    lines.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
+    lines.setLineHeight(cardLineHeight, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(lines);
     cursor.insertText(AlphabetCardLines().join(QLatin1Char('\n')));
     card->clearUndoRedoStacks();

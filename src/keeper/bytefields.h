@@ -5,6 +5,15 @@
 #include <QString>
 #include <cstdint>
 
+// The first bytes of every such file; a byte after them tells which kind it is.
+inline const QByteArray KodeskrinFileMagic = QByteArrayLiteral("KODESKRN");
+
+// The bytes as libsodium takes them.
+inline const unsigned char *unsignedData(const QByteArray &bytes)
+{
+    return reinterpret_cast<const unsigned char *>(bytes.constData());
+}
+
 class ByteWriter {
 public:
     void bytes(const QByteArray &data) { m_out += data; }

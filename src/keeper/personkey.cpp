@@ -7,18 +7,12 @@
 
 namespace {
 
-const QByteArray magic = QByteArrayLiteral("KODESKRN");
 constexpr std::uint8_t kindPersonKey = 'P';
 constexpr std::uint8_t formatVersion = 1;
 
 QByteArray bytesOf(const unsigned char *data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-}
-
-const unsigned char *unsignedData(const QByteArray &bytes)
-{
-    return reinterpret_cast<const unsigned char *>(bytes.constData());
 }
 
 struct KeyFile {
@@ -30,7 +24,7 @@ struct KeyFile {
     QByteArray authenticated; // everything before the sealed secret
 };
 
-PersonKeyError damaged(const QString &why)
+PersonKeyError damagedKeyFile(const QString &why)
 {
     return PersonKeyError(QStringLiteral("Nøkkelfilen kan ikke brukes: %1.").arg(why));
 }
@@ -38,10 +32,10 @@ PersonKeyError damaged(const QString &why)
 KeyFile readKeyFile(const QByteArray &file)
 {
     ByteReader in(file);
-    if (in.bytes(magic.size()) != magic || in.u8() != kindPersonKey)
-        throw damaged(QStringLiteral("den er ikke en nøkkelfil fra Kodeskrin"));
+    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kindPersonKey)
+        throw damagedKeyFile(QStringLiteral("den er ikke en nøkkelfil fra Kodeskrin"));
     if (const std::uint8_t version = in.u8(); version != formatVersion)
-        throw damaged(QStringLiteral("ukjent versjon %1").arg(version));
+        throw damagedKeyFile(QStringLiteral("ukjent versjon %1").arg(version));
     KeyFile key;
     key.cost.opsLimit = in.u64();
     key.cost.memLimit = in.u64();
@@ -52,14 +46,14 @@ KeyFile readKeyFile(const QByteArray &file)
     key.authenticated = file.left(in.position());
     key.sealedSecret = in.bytes(crypto_box_SECRETKEYBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES);
     if (!in.ok() || in.remaining() != 0)
-        throw damaged(QStringLiteral("den er avkortet eller har for mange byte"));
+        throw damagedKeyFile(QStringLiteral("den er avkortet eller har for mange byte"));
     if (algorithm != crypto_pwhash_ALG_ARGON2ID13)
-        throw damaged(QStringLiteral("ukjent nøkkelavledning %1").arg(algorithm));
+        throw damagedKeyFile(QStringLiteral("ukjent nøkkelavledning %1").arg(algorithm));
     const PassphraseCost lowest = PassphraseCost::interactive();
     const PassphraseCost highest = PassphraseCost::highest();
     if (key.cost.opsLimit < lowest.opsLimit || key.cost.memLimit < lowest.memLimit ||
         key.cost.opsLimit > highest.opsLimit || key.cost.memLimit > highest.memLimit)
-        throw damaged(QStringLiteral("parameterne for nøkkelavledningen er utenfor det tillatte"));
+        throw damagedKeyFile(QStringLiteral("parameterne for nøkkelavledningen er utenfor det tillatte"));
     return key;
 }
 
@@ -122,7 +116,7 @@ QByteArray SealPersonKey(const PersonKeyPair &pair, const SecretBytes &passphras
     randombytes_buf(nonce.data(), static_cast<std::size_t>(nonce.size()));
 
     ByteWriter out;
-    out.bytes(magic);
+    out.bytes(KodeskrinFileMagic);
     out.u8(kindPersonKey);
     out.u8(formatVersion);
     out.u64(cost.opsLimit);
@@ -160,7 +154,7 @@ PersonKeyPair OpenPersonKey(const QByteArray &file, const SecretBytes &passphras
     QByteArray derivedPublic(crypto_box_PUBLICKEYBYTES, '\0');
     crypto_scalarmult_base(reinterpret_cast<unsigned char *>(derivedPublic.data()), pair.secretKey.data());
     if (sodium_memcmp(derivedPublic.constData(), pair.publicKey.constData(), crypto_box_PUBLICKEYBYTES) != 0)
-        throw damaged(QStringLiteral("den hemmelige og den offentlige nøkkelen hører ikke sammen"));
+        throw damagedKeyFile(QStringLiteral("den hemmelige og den offentlige nøkkelen hører ikke sammen"));
     return pair;
 }
 

@@ -10,8 +10,8 @@ namespace {
 constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
 constexpr std::size_t seedBytes = crypto_box_SEEDBYTES;
 constexpr std::size_t checkBytes = 3;
-constexpr std::size_t keyBytes = seedBytes + checkBytes; // 35 bytes: 280 bits, 56 characters
-constexpr qsizetype keyCharacters = keyBytes * 8 / 5;
+constexpr std::size_t recoveryKeyBytes = seedBytes + checkBytes; // 35 bytes: 280 bits, 56 characters
+constexpr qsizetype keyCharacters = recoveryKeyBytes * 8 / 5;
 
 void checkSum(const unsigned char *seed, unsigned char *check)
 {
@@ -33,13 +33,13 @@ SecretBytes NewRecoverySeed() { return SecretBytes::random(seedBytes); }
 QStringList RecoveryKeyGroups(const SecretBytes &seed)
 {
     EnsureSodium();
-    SecretBytes key(keyBytes);
+    SecretBytes key(recoveryKeyBytes);
     std::copy(seed.data(), seed.data() + seedBytes, key.data());
     checkSum(seed.data(), key.data() + seedBytes);
     QString text;
     unsigned buffer = 0;
     int bits = 0;
-    for (std::size_t i = 0; i < keyBytes; ++i) {
+    for (std::size_t i = 0; i < recoveryKeyBytes; ++i) {
         buffer = (buffer << 8) | key.data()[i];
         bits += 8;
         while (bits >= 5) {
@@ -57,7 +57,7 @@ QStringList RecoveryKeyGroups(const SecretBytes &seed)
 SecretBytes ParseRecoveryKey(const QString &text)
 {
     EnsureSodium();
-    SecretBytes key(keyBytes);
+    SecretBytes key(recoveryKeyBytes);
     std::size_t filled = 0;
     unsigned buffer = 0;
     int bits = 0;

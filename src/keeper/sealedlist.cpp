@@ -16,7 +16,6 @@
 
 namespace {
 
-const QByteArray magic = QByteArrayLiteral("KODESKRN");
 constexpr std::uint8_t kindList = 'L';
 // 1: the list sealed whole; 2: in segments.
 constexpr std::uint8_t wholeFormat = 1;
@@ -33,11 +32,6 @@ constexpr qsizetype segmentEntryBytes = 4 + nonceBytes + tagBytes;
 constexpr qsizetype maximumNameBytes = 1024;
 // Below this a list is opened on one thread: starting another costs more than it saves.
 constexpr qsizetype openedAloneBelow = 1 << 20;
-
-const unsigned char *unsignedData(const QByteArray &bytes)
-{
-    return reinterpret_cast<const unsigned char *>(bytes.constData());
-}
 
 SealedListError damaged(const QString &why)
 {
@@ -77,7 +71,7 @@ void sealSegment(unsigned char *at, qsizetype length, const unsigned char *nonce
 QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version)
 {
     ByteWriter out;
-    out.bytes(magic);
+    out.bytes(KodeskrinFileMagic);
     out.u8(kindList);
     out.u8(version);
     out.u16(static_cast<std::uint16_t>(header.persons.size()));
@@ -268,7 +262,7 @@ private:
 SealedListFile ReadSealedListHeader(const QByteArray &file)
 {
     ByteReader in(file);
-    if (in.bytes(magic.size()) != magic || in.u8() != kindList)
+    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kindList)
         throw damaged(QStringLiteral("filen er ikke en kryptert passordliste fra Kodeskrin"));
     SealedListFile read;
     read.version = in.u8();
