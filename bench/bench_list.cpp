@@ -306,7 +306,10 @@ void storeFigures(const QString &folder, const QString &program)
                                     PersonKeyPair{keys.publicKey, keys.secretKey.copy()})
                             .seal;
 
-        const int runs = count >= 1000000 ? 7 : 11;
+        // More runs than the loads' few milliseconds would need: now and then this machine hands a
+        // long list's new memory out slowly (a load then takes three or four times as long, in either
+        // form), and the median must stand on the runs it does not.
+        const int runs = count >= 1000000 ? 11 : 25;
         std::array<PasswordListStore, 2> stores;
         std::array<CompactLines, 2> lines;
         std::array<std::vector<double>, 2> load, change, changeFloor, resize, resizeFloor, append, appendFloor,

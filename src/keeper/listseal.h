@@ -48,5 +48,6 @@ private:
     PersonKeyPair m_keys;
     mutable std::mutex m_mutex; // reads may run beside the window
     mutable SealedListHeader m_header;
-    mutable SecretBytes m_listKey;
+    // Shared with the loads and changes that use it meanwhile, so that none needs a copy of it.
+    mutable std::shared_ptr<const SecretBytes> m_listKey;
 };

@@ -568,7 +568,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         if (out.bodySealed)
             openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
                 return sealing && out.sealed && sealing->header == out.sealed->header &&
-                       OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, sealing->listKey, touching,
+                       OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching,
                                            newSize);
             };
         if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding,

@@ -440,7 +440,7 @@ int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *b
 {
     SealedListFile sealed;
     if (const int error =
-            SealListBody(body, size, sealing.header, sealing.listKey, known, edits, carried, knownFile, sealed))
+            SealListBody(body, size, sealing.header, *sealing.listKey, known, edits, carried, knownFile, sealed))
         return error;
     const QByteArray head = SealedListHeadBytes(sealed);
     const int error = platform::writeFileAtomicallyWith(

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The file is not a whole encrypted list: damaged, cut off, changed, or of another kind. It is
 // never written over.
@@ -97,10 +98,11 @@ struct OpenedSealedList {
 using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
 OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {});
 
-// The header a change is sealed under and the list key it holds, taken together.
+// The header a change is sealed under and the list key it holds, taken together. The key is the
+// seal's own, shared, not a copy: it is wiped once neither the seal nor any sealing holds it.
 struct ListSealing {
     SealedListHeader header;
-    SecretBytes listKey;
+    std::shared_ptr<const SecretBytes> listKey;
 };
 
 // Where the segments that a change leaves alone come from.
