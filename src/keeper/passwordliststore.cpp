@@ -323,10 +323,9 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
         throw ListFileError(fileOpenErrorText(path, EISDIR));
     // An encrypted list's lines are split while it is decrypted.
     PasswordListLines content;
-    ListFileBytes read =
-        readListBytes(path, seal, [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
-            content = DecodePasswordLines(listBytes, cancel, &arriving);
-        });
+    ListFileBytes read = readListBytes(path, seal, [&](const QByteArray &listBytes, const ArrivingBytes &arriving) {
+        content = DecodePasswordLines(listBytes, cancel, &arriving);
+    });
     if (!seal)
         content = DecodePasswordLines(read.view(), cancel);
     snapshot.lines = std::move(content.lines);

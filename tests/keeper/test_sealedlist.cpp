@@ -769,7 +769,8 @@ void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
         // The store knows the file as it is: the change is written without reading it.
         lines = *store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
         int calls = 0;
-        platform::setWriteFaultForTests([&](const std::string &, size_t) { return calls++ == failingCall ? ENOSPC : 0; });
+        platform::setWriteFaultForTests(
+            [&](const std::string &, size_t) { return calls++ == failingCall ? ENOSPC : 0; });
         bool refused = false;
         try {
             change();
