@@ -146,9 +146,9 @@ private:
     qsizetype m_knownUnits = -1;
     // When m_inWrittenForm, that version's bytes, which the next change patches and writes so that
     // a change costs about one write of the file. An encrypted list's are kept sealed as in the
-    // file, once written or loaded: a change opens and seals anew only the segments it touches, and
-    // writes the others as they stand (kept opened, the others are read from the file). They are let
-    // go as soon as a change has to read the file or make it anew.
+    // file once written: a change opens and seals anew only the segments it touches, and writes
+    // the others as they stand (kept opened after a load, the others are read from the file). They
+    // are let go as soon as a change has to read the file or make it anew.
     ListFileBytes m_bytes;
     std::shared_ptr<const ListSeal> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own

@@ -179,7 +179,7 @@ public:
         } catch (const std::system_error &) {
         }
     }
-    // Waits for the last segment; false when any segment did not open.
+    // Waits for the last segment; false when any did not open.
     bool finish()
     {
         waitFor(m_total);
@@ -189,11 +189,7 @@ public:
     // Lets the threads end after the segment each has in hand.
     void stop()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
+        m_stopped = true;
         for (std::thread &worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -218,7 +214,7 @@ private:
     {
         const size_t count = m_read.segments.size();
         const size_t i = m_next++;
-        if (i >= count || m_stopped.load())
+        if (i >= count || m_stopped)
             return false;
         const bool opened = openSegment(m_starts[i], m_read.segments[i], m_listKey);
         const std::lock_guard lock(m_mutex);
@@ -236,13 +232,13 @@ private:
     std::vector<unsigned char *> m_starts;
     qsizetype m_total = 0;
     mutable std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stopped{false};
     std::vector<std::thread> m_workers;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    std::atomic<bool> m_stopped{false}; // set under m_mutex
-    mutable std::vector<char> m_done;   // by segment, under m_mutex
-    mutable size_t m_opened = 0;        // the segments opened from the first on without a gap
-    mutable qsizetype m_ready = 0;      // their bytes
+    mutable std::vector<char> m_done; // by segment, under m_mutex
+    mutable size_t m_opened = 0;      // the segments opened from the first on without a gap
+    mutable qsizetype m_ready = 0;    // their bytes
     mutable bool m_failed = false;
     mutable bool m_over = false; // every segment opened, or one failed
 };
@@ -503,8 +499,7 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
     // A long list is opened on a second thread as well; whatever waits for its bytes (`meanwhile`,
     // or the finish) opens segments too.
     SegmentOpening opening(data, read, listKey);
-    const int threads = opened.size >= openedAloneBelow ? 1 : 0;
-    opening.start(threads);
+    opening.start(opened.size >= openedAloneBelow ? 1 : 0);
     if (meanwhile) // anything it throws stops the opening as it goes
         meanwhile(QByteArray::fromRawData(file.constData() + opened.from, opened.size), opening);
     if (!opening.finish())
