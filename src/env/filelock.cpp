@@ -1,23 +1,26 @@
 #include "env/filelock.h"
 
 #include "env/eventlog.h"
+#include "env/settings.h"
 #include "env/textlines.h"
+#include "platform/lockfile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <optional>
 
 namespace {
 
-// One change of a million-line list takes well under a second; a lock older than this that its
-// owner has not removed belongs to a copy that stopped in the middle (or to a machine that went
-// away).
-int g_staleMs = 20000;
+// A renewed lock file is renewed every two seconds while its holder lives; one seen unchanged for
+// this long belongs to a copy that died with its keeper, or to a machine that went away.
+int g_staleMs = 8000;
 int g_waitMs = 25000;
 // How long a plain wait sleeps between two looks at the lock.
 constexpr int plainPollMs = 50;
@@ -25,27 +28,15 @@ constexpr int plainPollMs = 50;
 FileLockWaitFactory g_waitFactory;
 QThread *g_waitThread = nullptr;
 
-bool processAlive(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-
-// Whether the lock is about to be taken over as abandoned, by the same rules the lock file itself
-// applies: its process is gone from this machine, or nobody has renewed it for the stale time.
-bool looksAbandoned(const QString &lockPath, const FileLockHolder &holder, int staleMs)
+// One line of the lock file's words: what the user, the machine or the program are called must not
+// make two lines of it.
+QByteArray oneLine(const QString &text)
 {
-    if (holder.machine == QSysInfo::machineHostName() && holder.pid > 0 && !processAlive(holder.pid))
-        return true;
-    const QFileInfo file(lockPath);
-    return staleMs > 0 && file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > staleMs;
-}
-
-// Who holds the lock file `lockPath`, as it tells.
-FileLockHolder holderOfLockFile(const QString &lockPath)
-{
-    FileLockHolder holder;
-    QString application;
-    if (!QLockFile(lockPath).getLockInfo(&holder.pid, &holder.machine, &application))
-        return holder;
-    holder.user = QFileInfo(lockPath).owner();
-    return holder;
+    QString line = text;
+    for (QChar &c : line)
+        if (c == u'\n' || c == u'\r')
+            c = u' ';
+    return line.toUtf8();
 }
 
 } // namespace
@@ -57,6 +48,47 @@ QString FileLockHolder::description() const
     if (user.isEmpty())
         return QStringLiteral("et annet program på maskinen %1").arg(machine);
     return QStringLiteral("%1 på maskinen %2").arg(user, machine);
+}
+
+QByteArray FileLockHolder::toLockFileText() const
+{
+    return "bruker " + oneLine(user) + "\nmaskin " + oneLine(machine) + "\nprosess " + QByteArray::number(pid) +
+           "\nprogram " + oneLine(program) + "\nsiden " + oneLine(since) + '\n';
+}
+
+FileLockHolder FileLockHolder::fromLockFileText(const QByteArray &text)
+{
+    FileLockHolder holder;
+    for (const QByteArray &line : text.split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank <= 0)
+            continue;
+        const QByteArray key = line.left(blank);
+        const QString value = QString::fromUtf8(line.mid(blank + 1)).trimmed();
+        if (key == "bruker")
+            holder.user = value;
+        else if (key == "maskin")
+            holder.machine = value;
+        else if (key == "prosess")
+            holder.pid = value.toLongLong();
+        else if (key == "program")
+            holder.program = value;
+        else if (key == "siden")
+            holder.since = value;
+    }
+    return holder;
+}
+
+FileLockHolder FileLockHolder::thisProcess()
+{
+    FileLockHolder holder;
+    holder.user = UserAtDomain();
+    holder.machine = QSysInfo::machineHostName();
+    holder.pid = QCoreApplication::applicationPid();
+    if (QCoreApplication::instance())
+        holder.program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    holder.since = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return holder;
 }
 
 // A file reached through a symbolic link is guarded by its target's lock, so that every copy
@@ -77,65 +109,73 @@ void FileChangeLock::setWaitFactory(FileLockWaitFactory factory)
 
 void FileChangeLock::setWaitLimit(int waitMs) { g_waitMs = waitMs; }
 
-FileLockHolder FileChangeLock::holderOf(const QString &path) { return holderOfLockFile(lockPathFor(path)); }
-
 FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
-    : m_lock(std::make_unique<QLockFile>(lockPathFor(path)))
 {
-    // A lock that is only looked at, never waited for, is taken over only from a copy that died
-    // on this machine: another machine's copy may merely be slow.
-    m_lock->setStaleLockTime(waiting == Waiting::None ? 0 : g_staleMs);
     if (waitFor(path, waiting)) {
         removeLeftoverWrites(path); // what earlier writes of the file that were cut off left beside it
         return;
     }
-    if (m_error != 0)
+    if (m_error != 0 && m_error != ENOENT)
         return;
-    const QFileInfo folder(QFileInfo(m_lock->fileName()).absolutePath());
-    if (!folder.exists()) {
+    const QFileInfo folder(QFileInfo(lockPathFor(path)).absolutePath());
+    if (!folder.exists())
         m_error = ENOENT;
-        return;
-    }
-    if (!folder.isDir()) {
+    else if (!folder.isDir())
         m_error = ENOTDIR;
-        return;
-    }
-    switch (m_lock->error()) {
-    case QLockFile::LockFailedError:
-        m_error = EWOULDBLOCK;
-        break;
-    case QLockFile::PermissionError:
-        m_error = EACCES;
-        break;
-    default:
-        m_error = errno ? errno : EIO;
-        break;
-    }
+    else if (m_error == 0)
+        m_error = EIO;
 }
 
 bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
 {
-    const QString lockPath = m_lock->fileName();
+    const std::string lockPath = QFile::encodeName(lockPathFor(path)).toStdString();
+    platform::LockKind kind = platform::lockKindFor(lockPath);
+    const std::string ours = FileLockHolder::thisProcess().toLockFileText().toStdString();
     std::unique_ptr<FileLockWait> wait;
     QElapsedTimer waited;
     waited.start();
+    // A renewed lock file as last seen, and for how long it has been seen so.
+    std::optional<std::string> watched;
+    QElapsedTimer watchedFor;
     for (;;) {
-        // Who holds it is read before each try, so that a lock taken over can be named in the log.
-        const FileLockHolder seen = QFileInfo::exists(lockPath) ? holderOfLockFile(lockPath) : FileLockHolder();
-        const bool abandoned = !seen.machine.isEmpty() && looksAbandoned(lockPath, seen, m_lock->staleLockTime());
-        if (m_lock->tryLock(0)) {
-            if (abandoned)
-                noteTakeOver(path, seen);
+        platform::LockAttempt attempt = platform::tryLockFile(lockPath, kind, ours, platform::FileAccess::FolderGroup);
+        if (attempt.error == ENOLCK && kind == platform::LockKind::SystemLock) {
+            kind = platform::LockKind::RenewedFile; // the file system keeps no locks there
+            continue;
+        }
+        if (attempt.error == 0) {
+            m_held = std::move(attempt.held);
             m_holder = {};
+            // Words left in a system lock's file whose lock was free: its holder died holding it.
+            const FileLockHolder before = FileLockHolder::fromLockFileText(QByteArray::fromStdString(attempt.content));
+            if (!before.machine.isEmpty())
+                noteTakeOver(path, before);
             return true;
         }
-        m_holder = seen;
-        // Only another copy's lock is worth waiting for; no right to make the lock file is final.
-        if (m_lock->error() != QLockFile::LockFailedError || waiting == Waiting::None)
+        if (attempt.error != EWOULDBLOCK) {
+            m_error = attempt.error;
             return false;
+        }
+        m_holder = FileLockHolder::fromLockFileText(QByteArray::fromStdString(attempt.content));
+        if (waiting == Waiting::None) {
+            m_error = EWOULDBLOCK;
+            return false;
+        }
+        if (kind == platform::LockKind::RenewedFile) {
+            if (!watched || *watched != attempt.content) {
+                watched = attempt.content;
+                watchedFor.start();
+            } else if (watchedFor.elapsed() >= g_staleMs && platform::takeOverAbandonedLockFile(lockPath, *watched)) {
+                noteTakeOver(path, m_holder);
+                watched.reset();
+                continue;
+            }
+        }
         const int soFar = static_cast<int>(waited.elapsed());
-        if (soFar >= g_waitMs)
+        if (soFar >= g_waitMs) {
+            m_error = EWOULDBLOCK;
             return false;
+        }
         if (!wait && g_waitFactory && QThread::currentThread() == g_waitThread)
             wait = g_waitFactory(path);
         if (wait) {
@@ -155,8 +195,4 @@ void FileChangeLock::noteTakeOver(const QString &path, const FileLockHolder &bef
                      .arg(path, before.description(), QString::number(before.pid)));
 }
 
-FileChangeLock::~FileChangeLock()
-{
-    if (m_error == 0)
-        m_lock->unlock();
-}
+FileChangeLock::~FileChangeLock() = default;

@@ -1,22 +1,33 @@
 #pragma once
-// A short lock around one change of a file that several copies of the program may share (the
-// password list, the settings files, the log). The lock is a file beside the one it guards; it is
-// held for one read-change-write and never for a whole run. A lock left behind by a process that
-// died is taken over at once on this machine, and one left by another machine once it has not
-// been renewed for a while.
-#include <QLockFile>
+// A short lock around one change of a file that several copies of the program may share, on one
+// machine or several (the password list, the settings files, the log). The lock is a file beside
+// the one it guards, held for one read-change-write and never for a whole run: through the
+// operating system's lock, which a file server keeps for its clients and frees when one dies, or,
+// where the file system keeps locks on this machine only, as a file that a keeper renews (see
+// platform/lockfile.h). The lock file's words only say who holds it.
 #include <QString>
 #include <functional>
 #include <memory>
 
-// Who holds a change lock, as far as the lock file tells: the account that made it, the machine
-// and the process.
+namespace platform {
+class HeldLock;
+}
+
+// Who holds a change lock, as its lock file tells: the program's user (user@domain), the machine,
+// the process and program, and since when.
 struct FileLockHolder {
     QString user;
     QString machine;
     qint64 pid = 0;
-    // "ola på maskinen pc-17" (what the user is told), or empty when the lock file tells nothing.
+    QString program;
+    QString since;
+    // "ola@FIRMA på maskinen pc-17" (what the user is told), or empty when the file tells nothing.
     QString description() const;
+    // The lock file's words for the holder, and back.
+    QByteArray toLockFileText() const;
+    static FileLockHolder fromLockFileText(const QByteArray &text);
+    // This process.
+    static FileLockHolder thisProcess();
 };
 
 // One wait of a change for a lock that another copy holds. The window's version keeps the window
@@ -35,8 +46,9 @@ class FileChangeLock {
 public:
     // Takes the lock for `path`, waiting for another copy's change to end. `error()` tells
     // whether it was taken: ECANCELED when the user stopped waiting, EWOULDBLOCK when the wait
-    // ran out. A lock taken over from a copy that died, or from a machine that stopped renewing
-    // it, is written to the log.
+    // ran out. A lock taken over from a copy that died holding it, or from a machine that stopped
+    // renewing it, is written to the log. A lock file that exists but cannot be opened or made
+    // just now (another machine making or removing it) counts as busy.
     enum class Waiting { UpToTheLimit, None };
     explicit FileChangeLock(const QString &path, Waiting waiting = Waiting::UpToTheLimit);
     ~FileChangeLock();
@@ -50,21 +62,19 @@ public:
 
     // The lock file that guards `path`.
     static QString lockPathFor(const QString &path);
-    // How long a change waits for another copy's lock, and when a lock nobody renews counts as
-    // abandoned; tests shorten both.
+    // How long a change waits for another copy's lock, and how long a renewed lock file must be
+    // seen unchanged to count as abandoned; tests shorten both.
     static void setTimingForTests(int waitMs, int staleMs);
     // How long a change waits for another copy's lock (25 seconds unless set).
     static void setWaitLimit(int waitMs);
     // How waits on the thread that installs it are made; other threads always wait plainly.
     static void setWaitFactory(FileLockWaitFactory factory);
-    // Who holds the lock of `path` now, as its lock file tells.
-    static FileLockHolder holderOf(const QString &path);
 
 private:
     bool waitFor(const QString &path, Waiting waiting);
     void noteTakeOver(const QString &path, const FileLockHolder &before);
 
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<platform::HeldLock> m_held;
     int m_error = 0;
     FileLockHolder m_holder;
 };

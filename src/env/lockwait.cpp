@@ -67,6 +67,7 @@ void WindowLockWait::makeWaitingWindow()
     m_dialog->setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(m_dialog);
     m_text = new QLabel(m_dialog);
+    m_text->setTextFormat(Qt::PlainText); // the holder's name comes from the lock file
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(420);
     layout->addWidget(m_text);

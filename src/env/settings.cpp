@@ -414,6 +414,8 @@ QString LogonUserName()
     return QString::fromStdU16String(platform::facts::logonUserName(platform::currentRegistry()));
 }
 
+QString UserAtDomain() { return LogonUserName() + QLatin1Char('@') + EnvironmentValue(QStringLiteral("USERDOMAIN")); }
+
 void SwitchToUserSettings()
 {
     SettingsState &s = state();

@@ -53,6 +53,8 @@ void CloseSettings();
 void CloseSettingsUnwritten();
 QString CurrentUserName();
 QString LogonUserName();
+// The person running the program as the log and the other copies name them: logon user "@" domain.
+QString UserAtDomain();
 
 // The bracket of the window-placement operations: the main document is flushed and the per-user
 // file takes its place; back again, the per-user document is flushed and the main file is read anew.

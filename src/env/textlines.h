@@ -9,6 +9,8 @@
 // with CR LF, a lone LF or a lone CR; a last line without an end is a line; an empty file has no
 // lines. A code unit 0 is an ordinary character.
 // Writing: every line followed by CR LF, in the encoding given, with its mark where it has one.
+#include "platform/atomicwrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,7 +49,8 @@ int readTextFile(const QString &path, TextFile &file);
 // A file that is a symbolic link is written through to the link's target when that is a regular
 // file of the same name (for the password list: a "passordliste.txt"), in the target's folder and
 // with the target's own mode; any other link is refused with ELOOP and nothing is written.
-enum class FilePrivacy { Shared, OwnerOnly };
+// Who may read the file (see platform::FileAccess).
+using FilePrivacy = platform::FileAccess;
 int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding,
                   FilePrivacy privacy = FilePrivacy::Shared);
 // The same for bytes already encoded.

@@ -70,7 +70,7 @@ void WriteAccessRequest(const QString &dataFolder, const QString &name, const QB
     bytes += "nokkel=" + publicKey.toBase64() + '\n';
     bytes += "tid=" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + '\n';
     const QString path = AccessRequestPath(dataFolder, publicKey);
-    if (const int error = writeWholeFile(path, bytes))
+    if (const int error = writeWholeFile(path, bytes, FilePrivacy::FolderGroup))
         throw KodeskrinError(fileCreateErrorText(path, error));
 }
 

@@ -252,11 +252,11 @@ void switchForm(bool encrypting, const QString &newPath, const QByteArray &bytes
     SwitchMarker marker;
     marker.toEncrypted = encrypting;
     marker.oldForm = switchFileAt(oldPath);
-    if (const int error = writeWholeFile(staging, bytes, FilePrivacy::OwnerOnly))
+    if (const int error = writeWholeFile(staging, bytes, FilePrivacy::FolderGroup))
         fail(newPath, error);
     marker.newForm = switchFileAt(staging);
     // Others who share the folder must be able to read the marker to settle a switch cut off.
-    if (const int error = writeWholeFile(markerPath, markerText(marker), FilePrivacy::Shared))
+    if (const int error = writeWholeFile(markerPath, markerText(marker), FilePrivacy::FolderGroup))
         fail(markerPath, error);
     if (const int error = renameDurably(staging, newPath))
         fail(newPath, error);

@@ -46,7 +46,7 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
-    if (const int error = writeWholeFile(encryptedPath, file, FilePrivacy::OwnerOnly))
+    if (const int error = writeWholeFile(encryptedPath, file, FilePrivacy::FolderGroup))
         throw ListFileError(fileCreateErrorText(encryptedPath, error) + QLatin1Char(' ') + notDone.chopped(1) +
                             QStringLiteral(", men loggen sier at den ble det."));
 }

@@ -12,7 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-QString PasswordListPath() { return tavlundpath(QStringLiteral("data")) + QStringLiteral("passordliste.txt"); }
+QString PasswordListPathIn(const QString &folder) { return folder + QStringLiteral("passordliste.txt"); }
+
+QString PasswordListPath() { return PasswordListPathIn(tavlundpath(QStringLiteral("data"))); }
 
 namespace {
 
@@ -435,7 +437,7 @@ TextEncoding SavePasswordList(const QString &path, const QStringList &plainLines
 {
     TextEncoding encoding = TextEncoding::Utf16LE;
     const QByteArray bytes = EncodePasswordList(plainLines, readEncoding, &encoding);
-    if (const int error = writeWholeFile(path, bytes, FilePrivacy::OwnerOnly))
+    if (const int error = writeWholeFile(path, bytes, FilePrivacy::FolderGroup))
         throw KodeskrinError(fileCreateErrorText(path, error));
     return encoding;
 }

@@ -382,6 +382,10 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     const FileChangeLock lock(lockedAs);
     if (lock.error())
         throw ListFileError(lockFailureText(lockedAs, lock));
+    // The lock removes what cut-off writes of the file it guards left; an encrypted list's own
+    // leftovers lie beside it under another name.
+    if (lockedAs != m_path)
+        removeLeftoverWrites(m_path);
 
     const std::int64_t lockedAtNs = clockNs(CLOCK_REALTIME);
     const platform::FileIdentity before = identityOf(m_path);
@@ -616,7 +620,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
                 out.bodySealed = true;
             }
         } else {
-            error = writeWholeFile(m_path, out.view(), FilePrivacy::OwnerOnly);
+            error = writeWholeFile(m_path, out.view(), FilePrivacy::FolderGroup);
         }
         if (error)
             throw ListFileError(fileCreateErrorText(m_path, error));

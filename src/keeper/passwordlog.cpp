@@ -8,7 +8,7 @@
 
 QString PasswordLogUser()
 {
-    return LogonUserName() + QLatin1Char('@') + EnvironmentValue(QStringLiteral("USERDOMAIN"));
+    return UserAtDomain();
 }
 
 QString PasswordChangeLogText(int modus, int number)

@@ -440,7 +440,7 @@ int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *b
         return error;
     const QByteArray head = SealedListHeadBytes(sealed);
     const int error = platform::writeFileAtomicallyWith(
-        QFile::encodeName(path).toStdString(), platform::FileAccess::OwnerOnly, [&](platform::FileSink &sink) {
+        QFile::encodeName(path).toStdString(), platform::FileAccess::FolderGroup, [&](platform::FileSink &sink) {
             if (const int headError = sink.write(head.constData(), static_cast<size_t>(head.size())))
                 return headError;
             return sink.write(body, static_cast<size_t>(size));

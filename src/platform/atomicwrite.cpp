@@ -14,6 +14,7 @@
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -408,6 +409,47 @@ private:
 
 } // namespace
 
+std::string folderOfPath(const std::string &path) { return folderOf(path); }
+
+NewFileMode newFileModeIn(const std::string &folder, FileAccess access)
+{
+    NewFileMode mode;
+    if (access == FileAccess::Shared) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode.mode = 0666 & ~mask;
+        return mode;
+    }
+    if (access == FileAccess::OwnerOnly)
+        return mode;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return mode;
+    const bool defaultAcl = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0;
+    if (!(info.st_mode & (S_IWGRP | S_ISGID)) && !defaultAcl)
+        return mode;
+    mode.mode = 0660;
+    mode.forGroup = true;
+    // A setgid folder gives its group to what is made in it by itself.
+    if (!(info.st_mode & S_ISGID))
+        mode.group = static_cast<long long>(info.st_gid);
+    return mode;
+}
+
+int applyNewFileMode(int fd, const NewFileMode &mode)
+{
+    mode_t bits = mode.mode;
+    if (mode.forGroup && mode.group >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return errno;
+        if (info.st_gid != static_cast<gid_t>(mode.group) &&
+            ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mode.group)) != 0)
+            bits = 0600; // not a member: the group the file has is not the folder's
+    }
+    return ::fchmod(fd, bits) == 0 ? 0 : errno;
+}
+
 int writeFileAtomically(const std::string &path, const char *data, size_t size, FileAccess access)
 {
     return writeFileAtomicallyWith(path, access, [&](FileSink &sink) { return sink.write(data, size); });
@@ -434,20 +476,13 @@ int writeFileAtomicallyWith(const std::string &path, FileAccess access, const st
     if (fd < 0)
         return error;
 
-    mode_t mode = 0600;
-    if (access == FileAccess::Shared) {
-        if (exists) {
-            mode = existing.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-    }
+    NewFileMode mode = newFileModeIn(folderOf(file), access);
+    if (access == FileAccess::Shared && exists)
+        mode.mode = existing.st_mode & 07777;
     TemporaryFileSink sink(fd, path);
     error = fill(sink);
-    if (error == 0 && ::fchmod(fd, mode) != 0)
-        error = errno;
+    if (error == 0)
+        error = applyNewFileMode(fd, mode);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)

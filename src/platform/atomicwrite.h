@@ -10,7 +10,27 @@
 
 namespace platform {
 
-enum class FileAccess { Shared, OwnerOnly };
+// Who may read and write a file the program makes.
+enum class FileAccess {
+    Shared,      // as the user's umask says (an existing file keeps its mode)
+    OwnerOnly,   // the owner alone, wherever it lies: a person's own key and settings
+    FolderGroup, // the folder's group, read-write, where a group shares the folder; else the owner
+                 // alone. Never anyone else. For what colleagues share: the list and its files.
+};
+
+// The mode and group a new file gets in `folder` for `access`. A folder counts as shared by a
+// group when its group may write it, when it is setgid, or when it has a default access list.
+struct NewFileMode {
+    unsigned mode = 0600;
+    bool forGroup = false; // read-write for the folder's group
+    long long group = -1;  // the group to give the file (-1: leave it as made)
+};
+NewFileMode newFileModeIn(const std::string &folder, FileAccess access);
+// Gives the open new file `fd` the mode and group of `mode`. Returns 0 or the system's error; a
+// group that cannot be given (the user is not its member) makes the file the owner's alone.
+int applyNewFileMode(int fd, const NewFileMode &mode);
+// The folder part of `path` ("." for a bare name).
+std::string folderOfPath(const std::string &path);
 
 // Writes `bytes` to `path` (a path in the system's own encoding), replacing the file whole.
 // Returns 0 on success, else the system's error number; the old file is then untouched.

@@ -28,7 +28,9 @@ else()
         ${CMAKE_CURRENT_LIST_DIR}/atomicwrite.cpp
         ${CMAKE_CURRENT_LIST_DIR}/desktopshell.cpp
         ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/filesystemkind.cpp
         ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/lockfile.cpp
         ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
         ${CMAKE_CURRENT_LIST_DIR}/memorystatus.cpp
         ${CMAKE_CURRENT_LIST_DIR}/registry.cpp

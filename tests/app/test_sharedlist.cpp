@@ -455,7 +455,8 @@ void TestSharedList::waitForABusyListKeepsTheWindowRunning()
     QProcess child;
     startChild(child, {QStringLiteral("lock-and-wait"), PasswordListPath()});
     QVERIFY(child.waitForReadyRead(30000));
-    const QString lockOwner = QFileInfo(FileChangeLock::lockPathFor(PasswordListPath())).owner();
+    // The waiting window names the program's user of the other copy, not the file's owner.
+    const QString lockOwner = UserAtDomain();
     InstallWindowLockWaits();
     WindowLockWait::setShortMomentForTests(300);
 

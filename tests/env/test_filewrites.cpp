@@ -7,6 +7,7 @@
 #include "env/inidocument.h"
 #include "env/textlines.h"
 #include "platform/atomicwrite.h"
+#include "platform/lockfile.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
@@ -316,15 +317,20 @@ void TestFileWrites::leftoversGoAtStartWhenTheLockIsFree()
     QVERIFY(!QFile::exists(leftover));
     QCOMPARE(namesIn(folder), (QStringList{QStringLiteral("tavlund.ini"), QStringLiteral("tavlund.ini.backup")}));
 
-    // The lock of another machine is never taken over at start, however old it is.
+    // Where the lock is a renewed file (a share whose locks stay on each machine), another
+    // machine's lock is never taken over at start, however old it is.
+    platform::setLockKindForTests(1);
     writeBytes(leftover, "rest\r\n");
     const QString lock = FileChangeLock::lockPathFor(path);
-    writeBytes(lock, "4242\nkodeskrin_2\nannen-maskin\n");
+    const QByteArray words = "fornyet 0000000003\nbruker kari@FIRMA\nmaskin annen-maskin\nprosess 4242\n";
+    writeBytes(lock, words);
     const utimbuf longAgo{1000000000, 1000000000};
     QCOMPARE(::utime(QFile::encodeName(lock).constData(), &longAgo), 0);
-    QVERIFY(!removeLeftoverWritesIfUnlocked(path));
+    const bool removed = removeLeftoverWritesIfUnlocked(path);
+    platform::setLockKindForTests(-1);
+    QVERIFY(!removed);
     QVERIFY(QFile::exists(leftover));
-    QCOMPARE(readBytes(lock), QByteArray("4242\nkodeskrin_2\nannen-maskin\n"));
+    QCOMPARE(readBytes(lock), words);
 }
 
 void TestFileWrites::writeGoesThroughALinkToAFileOfTheSameName_data()

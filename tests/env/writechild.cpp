@@ -8,10 +8,14 @@
 //                              files and the log are written
 //   writechild unlocked PATH   rewrites the text file PATH without taking its lock
 //   writechild lock PATH       takes PATH's change lock, says "låst" and waits
+//
+// With KODESKRIN_RENEWED_LOCK set, its locks are renewed lock files (as on a share whose locks
+// stay on each machine), renewed every KODESKRIN_LOCK_RENEW_MS milliseconds when that is set.
 #include "keeper/sharedpasswordlist.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
 #include "platform/atomicwrite.h"
+#include "platform/lockfile.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -38,6 +42,10 @@ int main(int argc, char **argv)
     const QString command = args.value(0);
     const QString path = args.value(1);
     platform::setWriteFaultForTests([](const std::string &, size_t) -> int { sayAndWait("skriver"); });
+    if (qEnvironmentVariableIsSet("KODESKRIN_RENEWED_LOCK"))
+        platform::setLockKindForTests(1);
+    if (const int renewMs = qEnvironmentVariableIntValue("KODESKRIN_LOCK_RENEW_MS"); renewMs > 0)
+        platform::setLockRenewalForTests(renewMs);
     try {
         if (command == QLatin1String("list")) {
             SharedPasswordList list;
