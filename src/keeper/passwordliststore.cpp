@@ -6,6 +6,7 @@
 #include "env/scrambler.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
+#include "platform/filesystemkind.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,9 +54,35 @@ namespace {
 // last one within the same step waits at all. A program that writes the file in place
 // without the lock changes its ctime too; only such a write within the very tick of ours, to the
 // same size, could go unseen.
+// All that holds on a local disk only. A file server's or a FUSE file system's identities may
+// repeat (sshfs makes inode numbers up from the name, SFTP keeps whole seconds): there the
+// identity only says that the file changed, never that it did not (see isKnownVersion).
 platform::FileIdentity identityOf(const QString &path)
 {
     return platform::fileIdentity(QFile::encodeName(path).toStdString());
+}
+
+bool identityTellsVersions(const QString &path)
+{
+    return platform::fileSystemFacts(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString())
+        .identityTellsVersions();
+}
+
+// Whether the file at `path` holds exactly `bytes` (`whole`), or begins with them.
+bool fileHolds(const QString &path, const QByteArray &bytes, bool whole)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || (whole && file.size() != bytes.size()))
+        return false;
+    constexpr qsizetype chunk = 1 << 20;
+    QByteArray read(std::min(chunk, bytes.size()), Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qint64 got = file.read(read.data(), std::min(chunk, bytes.size() - at));
+        if (got <= 0 || std::memcmp(read.constData(), bytes.constData() + at, static_cast<size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+    return true;
 }
 
 // The system's time by `clock`, in nanoseconds.
@@ -298,6 +325,7 @@ void PasswordListStore::setPath(const QString &path)
         return;
     m_path = path;
     m_identity = {};
+    m_versionMark.clear();
     m_encoding.reset();
     know(false, -1, -1);
     m_bytes = {};
@@ -331,6 +359,8 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
     snapshot.lines = std::move(content.lines);
     snapshot.encoding = content.encoding;
     snapshot.inWrittenForm = content.inWrittenForm;
+    if (read.sealed)
+        snapshot.versionMark = SealedListHeadBytes(*read.sealed);
     if (snapshot.inWrittenForm)
         snapshot.bytes = std::move(read);
     return snapshot;
@@ -354,6 +384,7 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
     if (!snapshot.lines)
         return std::nullopt;
     m_identity = snapshot.identity;
+    m_versionMark = std::move(snapshot.versionMark);
     m_encoding = snapshot.encoding;
     know(snapshot.inWrittenForm, snapshot.lines->size(), snapshot.lines->textSize());
     m_bytes = snapshot.inWrittenForm ? std::move(snapshot.bytes) : ListFileBytes();
@@ -363,13 +394,28 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
 void PasswordListStore::setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs)
 {
     // The list's bytes are not kept past the key they were opened with.
-    if (seal != m_seal)
+    if (seal != m_seal) {
         m_bytes = {};
+        m_versionMark.clear();
+    }
     m_seal = std::move(seal);
     m_lockedAs = m_seal ? lockedAs : QString();
 }
 
-bool PasswordListStore::changedOnDisk() const { return !(identityOf(m_path) == m_identity); }
+bool PasswordListStore::isKnownVersion(const platform::FileIdentity &now) const
+{
+    if (!(now == m_identity))
+        return false;
+    if (!now.exists)
+        return true;
+    if (m_seal)
+        return !m_versionMark.isEmpty() && fileHolds(m_path, m_versionMark, false);
+    if (identityTellsVersions(m_path))
+        return true;
+    return !m_bytes.isNull() && !m_bytes.bodySealed && fileHolds(m_path, m_bytes.view(), true);
+}
+
+bool PasswordListStore::changedOnDisk() const { return !isKnownVersion(identityOf(m_path)); }
 
 ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
                                      bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
@@ -389,7 +435,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
 
     const std::int64_t lockedAtNs = clockNs(CLOCK_REALTIME);
     const platform::FileIdentity before = identityOf(m_path);
-    const bool othersChanged = !(before == m_identity);
+    const bool othersChanged = !isKnownVersion(before);
     ListCommit result;
     ListFileBytes read;                                    // the file as it is now, when read (opened)
     QByteArray current;                                    // the list's bytes in it
@@ -616,6 +662,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
                                         carry ? out.sealed.get() : nullptr, carry ? &edits : nullptr, carried,
                                         patchedFile.descriptor(), &written);
             if (!error) {
+                m_versionMark = SealedListHeadBytes(written);
                 out.sealed = std::make_shared<const SealedListFile>(std::move(written));
                 out.bodySealed = true;
             }
@@ -633,6 +680,8 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     } else if (result.showAnew) {
         // The window is about to show the file as it is: that is the version now known here.
         m_identity = before;
+        if (read.sealed)
+            m_versionMark = SealedListHeadBytes(*read.sealed);
         m_encoding = readEncoding;
         if (fileRead) {
             know(currentForm, writtenLines, writtenUnits);

@@ -79,6 +79,9 @@ struct ListSnapshot {
     // When inWrittenForm, the file's bytes as read (opened): the store that adopts the snapshot
     // keeps them and changes them line by line instead of encoding the whole list for a change.
     ListFileBytes bytes;
+    // An encrypted list's head, which every write makes anew (fresh nonces): what tells this
+    // version from any other on every file system.
+    QByteArray versionMark;
 };
 
 class PasswordListStore {
@@ -112,7 +115,9 @@ public:
     // Takes what read() found as the version this store knows; returns its lines.
     std::optional<CompactLines> adopt(ListSnapshot snapshot);
 
-    // True when the file on disk is not the version this store last read or wrote.
+    // True when the file on disk is not the version this store last read or wrote. Decided by
+    // what the file holds wherever its identity (inode and times) cannot tell (see
+    // isKnownVersion).
     bool changedOnDisk() const;
     // True when this store has read or written the file as it is now.
     bool inStepWithDisk() const { return !changedOnDisk() && m_identity.exists; }
@@ -132,12 +137,18 @@ public:
                       bool rewriteWhole, bool mayRecreate = true, const BeforeWrite &beforeWrite = {});
 
 private:
+    // Whether the file, whose identity is `now`, is the version last read or written here. An
+    // encrypted list is that version only when its head is that version's head. A plain list on
+    // a local disk is told by its identity (see identityOf); on a file server or FUSE file system,
+    // whose identities repeat, only by its bytes: equal to the bytes kept of that version.
+    bool isKnownVersion(const platform::FileIdentity &now) const;
     // Sets what is known of the version last read or written here (see below); lines -1: nothing,
     // and the next change reads the file.
     void know(bool inWrittenForm, qsizetype lines, qsizetype units);
 
     QString m_path;
     platform::FileIdentity m_identity;      // of the version last read or written here
+    QByteArray m_versionMark;               // that version's head, for an encrypted list
     std::optional<TextEncoding> m_encoding; // as last read or written
     // Whether that version holds exactly what writing its lines in m_encoding gives, and how many
     // lines and code units they have: what a change written without reading the file relies on.

@@ -19,6 +19,10 @@ struct FileSystemFacts {
 
     // Whether the file watcher (inotify) sees a change another machine makes there.
     bool watcherSeesOtherMachines() const { return kind == FileSystemKind::Local; }
+    // Whether a file's device, inode and times tell each version of it from the next: a local
+    // kernel's own inode numbers and nanosecond change times do; a file server's or a FUSE file
+    // system's may repeat them (sshfs makes inode numbers up, SFTP keeps whole seconds).
+    bool identityTellsVersions() const { return kind == FileSystemKind::Local; }
     // Whether a lock taken with flock or fcntl there also holds off other machines, and is freed
     // when its holder dies or loses its connection.
     bool locksBindOtherMachines() const { return kind != FileSystemKind::Fuse; }
