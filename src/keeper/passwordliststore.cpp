@@ -417,6 +417,267 @@ bool PasswordListStore::isKnownVersion(const platform::FileIdentity &now) const
 
 bool PasswordListStore::changedOnDisk() const { return !isKnownVersion(identityOf(m_path)); }
 
+// What one commit finds and makes: the way the change is made fills it (recreate, rewriteShown,
+// planPatch or readAndApply), then it is written and remembered, one step each.
+struct PasswordListStore::CommitStep {
+    CommitStep(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines, bool rewriteWhole,
+               platform::FileIdentity before)
+        : changes(changes), shown(shown), shownLines(shownLines), rewriteWhole(rewriteWhole), before(before)
+    {
+    }
+
+    const QList<ListChange> &changes;
+    qsizetype shown;
+    const CompactLines &shownLines;
+    bool rewriteWhole;
+    platform::FileIdentity before; // the file as the lock found it
+    bool othersChanged = false;    // it is not the version this store knows
+
+    ListCommit result;
+    ListFileBytes read;                        // the file as it is now, when read (opened)
+    QByteArray current;                        // the list's bytes in it
+    std::optional<TextEncoding> readEncoding;  // how it was read
+    ListFileBytes out;                         // what is to be written
+    TextEncoding encoding = TextEncoding::Utf16LE; // how that is written
+    bool linesKnown = false;                   // whether result.lines is the list as written
+    // What will be known of the written file, or of the file as read (see know()).
+    bool writtenForm = true;
+    bool fileRead = false;
+    bool currentForm = false;
+    qsizetype writtenLines = -1;
+    qsizetype writtenUnits = -1;
+    bool patch = false; // the change is made to the bytes kept here
+    // The change made line by line, once it is sure to be written: lines replaced (by index) and
+    // appended.
+    std::map<qsizetype, QString> replaced;
+    QStringList appended;
+    // When `out` is the list file at `before` with these edits made to its bytes (an encrypted
+    // list's segments that they leave alone are then carried over from that file).
+    ByteEdits edits;
+    bool edited = false;
+
+    // `lines` with `lineChanges` and `added`, encoded whole by the rules of `readAs`.
+    ListFileBytes encode(const CompactLines &lines, const std::map<qsizetype, QString> &lineChanges,
+                         const QStringList &added, std::optional<TextEncoding> readAs)
+    {
+        ListFileBytes encoded;
+        encoded.buffer = EncodeChangedPasswordList(lines, lineChanges, added, readAs, &encoding);
+        encoded.size = encoded.buffer.size();
+        return encoded;
+    }
+    // Lines and code units once `replaced` and `appended` are made to `lines` lines of `units`
+    // units, of which line i had `lengthOf(i)`.
+    void countWritten(qsizetype lines, qsizetype units, const std::function<qsizetype(qsizetype)> &lengthOf)
+    {
+        writtenLines = lines + appended.size();
+        writtenUnits = units;
+        for (const auto &[index, text] : replaced)
+            writtenUnits += text.size() - lengthOf(index);
+        for (const QString &text : std::as_const(appended))
+            writtenUnits += text.size();
+    }
+};
+
+namespace {
+
+// Follows `changes` through a list of `count` lines (whose line `index` holding `text` `holds`
+// tells) and the lines they append: the current text of each line is followed through the
+// changes, so that two changes of one line check each other. Fills `replaced` and `appended`;
+// returns where each change landed, -1 where it was refused.
+QList<int> followChanges(const QList<ListChange> &changes, qsizetype count,
+                         const std::function<bool(qsizetype index, const QString &text)> &holds,
+                         std::map<qsizetype, QString> &replaced, QStringList &appended)
+{
+    QList<int> landedAt;
+    for (const ListChange &change : changes) {
+        if (change.kind == ListChange::Kind::Append) {
+            landedAt.append(static_cast<int>(count + appended.size()));
+            appended += change.texts;
+            continue;
+        }
+        bool held = false;
+        if (change.index >= count && change.index < count + appended.size()) {
+            held = appended[change.index - count] == change.expected;
+            if (held)
+                appended[change.index - count] = change.texts.value(0);
+        } else if (change.index >= 0 && change.index < count) {
+            const auto earlier = replaced.find(change.index);
+            held = earlier != replaced.end() ? earlier->second == change.expected : holds(change.index, change.expected);
+            if (held)
+                replaced[change.index] = change.texts.value(0);
+        }
+        landedAt.append(held ? change.index : -1);
+    }
+    return landedAt;
+}
+
+} // namespace
+
+void PasswordListStore::recreate(CommitStep &step) const
+{
+    // The file has gone (or was never made): the list is written anew from what the window
+    // shows. Changes already shown there are in it: appends at its end, in order.
+    qsizetype shownAppended = 0;
+    for (qsizetype i = 0; i < step.shown; ++i)
+        if (step.changes[i].kind == ListChange::Kind::Append)
+            shownAppended += step.changes[i].texts.size();
+    step.result.lines = step.shownLines.mid(0, step.shownLines.size() - shownAppended);
+    for (qsizetype i = 0; i < step.changes.size(); ++i) {
+        if (i < step.shown && step.changes[i].kind == ListChange::Kind::Replace)
+            step.result.landedAt.append(step.changes[i].index);
+        else
+            step.result.landedAt += applyChanges(step.result.lines, {step.changes[i]});
+    }
+    step.out = step.encode(step.result.lines, {}, {}, m_encoding);
+    step.linesKnown = true;
+}
+
+void PasswordListStore::rewriteShown(CommitStep &step) const
+{
+    // The file holds what the window shows: it is written afresh from that, unread.
+    step.result.lines = step.shownLines;
+    step.result.landedAt = applyChanges(step.result.lines, step.changes);
+    step.out = step.encode(step.result.lines, {}, {}, m_encoding);
+    step.linesKnown = true;
+}
+
+void PasswordListStore::planPatch(CommitStep &step) const
+{
+    // The file is the version this store knows, which holds exactly the written form of the
+    // lines the window shows: the change is made line by line to the bytes kept of it (see
+    // patchKeptBytes), unread.
+    const CompactLines &shown = step.shownLines;
+    step.result.landedAt = followChanges(
+        step.changes, shown.size(), [&](qsizetype index, const QString &text) { return shown.holds(index, text); },
+        step.replaced, step.appended);
+    if (!step.replaced.empty() || !step.appended.isEmpty()) {
+        step.patch = true;
+        step.countWritten(shown.size(), shown.textSize(), [&](qsizetype index) { return shown.view(index).size(); });
+    }
+    if (anyRefused(step.result.landedAt)) {
+        // The window is shown anew: its lines with what landed.
+        step.result.lines = shown;
+        applyChanges(step.result.lines, step.changes);
+        step.linesKnown = true;
+    }
+}
+
+void PasswordListStore::readAndApply(CommitStep &step) const
+{
+    step.read = readListBytes(m_path, m_seal.get());
+    step.current = step.read.view();
+    step.fileRead = true;
+    // A file as the program writes it is changed where it stands; any other is decoded and
+    // encoded anew.
+    Utf16ListBytes inPlace;
+    if (!step.rewriteWhole && inPlace.parse(step.current)) {
+        step.result.landedAt = followChanges(
+            step.changes, inPlace.lineCount(),
+            [&](qsizetype index, const QString &text) { return inPlace.lineHolds(index, text); }, step.replaced,
+            step.appended);
+        step.encoding = inPlace.bigEndian() ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+        step.readEncoding = step.encoding;
+        if (!step.replaced.empty() || !step.appended.isEmpty()) {
+            step.out.buffer = inPlace.rewritten(step.replaced, step.appended, step.edits);
+            step.out.size = step.out.buffer.size();
+            step.out.sealed = step.read.sealed;
+            step.edited = true;
+        }
+        step.writtenForm = inPlace.inWrittenForm();
+        step.countWritten(inPlace.lineCount(), inPlace.plainUnits(),
+                          [&](qsizetype index) { return inPlace.plainLength(index); });
+        return;
+    }
+    PasswordListLines content = DecodePasswordLines(step.current);
+    step.readEncoding = content.encoding;
+    step.currentForm = content.inWrittenForm;
+    step.result.lines = std::move(content.lines);
+    step.result.landedAt = applyChanges(step.result.lines, step.changes);
+    step.out = step.encode(step.result.lines, {}, {}, step.readEncoding);
+    step.linesKnown = true;
+}
+
+void PasswordListStore::patchKeptBytes(CommitStep &step, const ListSealing *sealing)
+{
+    // The kept bytes become the changed file's: only the changed lines are encoded. From here
+    // they are no longer that version's until they are written; bytes that do not match the
+    // lines are let go, and the changed list is encoded from the lines instead. Kept sealed,
+    // only the segments the change touches are opened, and only under the key they were
+    // sealed with.
+    ListFileBytes &out = step.out;
+    out = std::move(m_bytes);
+    m_bytes = {};
+    qsizetype size = out.size;
+    OpenTouchedBytes openTouched;
+    if (out.bodySealed)
+        openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
+            return sealing && out.sealed && sealing->header == out.sealed->header &&
+                   OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching,
+                                       newSize);
+        };
+    if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, step.shownLines, step.replaced, step.appended,
+                                           m_encoding, &step.edits, openTouched)) {
+        out.size = size;
+        step.encoding = *m_encoding;
+        step.edited = true;
+    } else {
+        out = step.encode(step.shownLines, step.replaced, step.appended, m_encoding);
+    }
+}
+
+void PasswordListStore::writeChange(CommitStep &step, std::int64_t lockedAtNs, const ListSealing *sealing)
+{
+    // The version written gets a later ctime than the one it replaces, or, when there is none,
+    // than any that stood there before the lock was taken.
+    waitPastChangeTime(step.before.exists ? step.before.changedNs : lockedAtNs);
+    ListFileBytes &out = step.out;
+    int error = 0;
+    if (m_seal) {
+        // The segments of an encrypted list that the change left alone are carried over: as
+        // they stand in the kept bytes, or from the file the change was made to, the version on
+        // disk (`before`).
+        const bool carry = step.edited && out.sealed;
+        const CarriedSegments carried = out.bodySealed ? CarriedSegments::InPlace : CarriedSegments::FromFile;
+        const platform::FileOfVersion patchedFile(
+            QFile::encodeName(m_path).toStdString(),
+            carry && carried == CarriedSegments::FromFile ? step.before : platform::FileIdentity());
+        SealedListFile written;
+        error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
+                                    carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
+                                    patchedFile.descriptor(), &written);
+        if (!error) {
+            m_versionMark = SealedListHeadBytes(written);
+            out.sealed = std::make_shared<const SealedListFile>(std::move(written));
+            out.bodySealed = true;
+        }
+    } else {
+        error = writeWholeFile(m_path, out.view(), FilePrivacy::FolderGroup);
+    }
+    if (error)
+        throw ListFileError(fileCreateErrorText(m_path, error));
+    // What is written is the version known here from now on.
+    m_identity = identityOf(m_path);
+    m_encoding = step.encoding;
+    know(step.writtenForm && step.writtenLines >= 0, step.writtenLines, step.writtenUnits);
+    // The written bytes are kept for the next change (UTF-8 is never changed where it stands).
+    if (m_inWrittenForm && step.encoding != TextEncoding::Utf8Bom)
+        m_bytes = std::move(out);
+}
+
+void PasswordListStore::rememberRead(CommitStep &step)
+{
+    // The window is about to show the file as it is: that is the version now known here.
+    m_identity = step.before;
+    if (step.read.sealed)
+        m_versionMark = SealedListHeadBytes(*step.read.sealed);
+    m_encoding = step.readEncoding;
+    if (step.fileRead) {
+        know(step.currentForm, step.writtenLines, step.writtenUnits);
+        if (step.currentForm)
+            m_bytes = std::move(step.read);
+    }
+}
+
 ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype shown, const CompactLines &shownLines,
                                      bool rewriteWhole, bool mayRecreate, const BeforeWrite &beforeWrite)
 {
@@ -434,169 +695,33 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
         removeLeftoverWrites(m_path);
 
     const std::int64_t lockedAtNs = clockNs(CLOCK_REALTIME);
-    const platform::FileIdentity before = identityOf(m_path);
-    const bool othersChanged = !isKnownVersion(before);
-    ListCommit result;
-    ListFileBytes read;                                    // the file as it is now, when read (opened)
-    QByteArray current;                                    // the list's bytes in it
-    std::optional<TextEncoding> readEncoding = m_encoding; // how it was read
-    ListFileBytes out;                                     // what is to be written
-    TextEncoding encoding = TextEncoding::Utf16LE;         // how that is written
-    bool linesKnown = false;                               // whether result.lines is the list as written
-    // What will be known of the written file, or of the file as read (see know()).
-    bool writtenForm = true;
-    bool fileRead = false;
-    bool patch = false; // the change is made to the bytes kept here
-    bool currentForm = false;
-    qsizetype writtenLines = -1;
-    qsizetype writtenUnits = -1;
+    CommitStep step(changes, shown, shownLines, rewriteWhole, identityOf(m_path));
+    step.othersChanged = !isKnownVersion(step.before);
+    step.readEncoding = m_encoding;
 
-    const auto encode = [&](const CompactLines &lines, const std::map<qsizetype, QString> &lineChanges,
-                            const QStringList &added, std::optional<TextEncoding> readAs) {
-        ListFileBytes encoded;
-        encoded.buffer = EncodeChangedPasswordList(lines, lineChanges, added, readAs, &encoding);
-        encoded.size = encoded.buffer.size();
-        return encoded;
-    };
-
-    // The file is the version this store knows, which holds exactly the written form of the lines
-    // the window shows: a change is written from that version's bytes kept here, or else from
-    // those lines, without reading the file.
-    const bool fromShownLines = before.exists && !othersChanged && shown == 0 && !rewriteWhole && m_encoding &&
-                                m_inWrittenForm && shownLines.size() == m_knownLines &&
+    // How the change is made.
+    const bool fromShownLines = step.before.exists && !step.othersChanged && shown == 0 && !rewriteWhole &&
+                                m_encoding && m_inWrittenForm && shownLines.size() == m_knownLines &&
                                 shownLines.textSize() == m_knownUnits;
-    // Any other change makes the file anew or reads it: the kept bytes are let go first.
+    // Any other way makes the file anew or reads it: the kept bytes are let go first.
     if (!fromShownLines)
         m_bytes = {};
-    // Their change, made once the change is sure to be written (see below).
-    std::map<qsizetype, QString> replaced;
-    QStringList appended;
-    // When `out` is the list file at `before` with these edits made to its bytes (an encrypted
-    // list's segments that they leave alone are then carried over from that file).
-    ByteEdits edits;
-    bool edited = false;
-
-    if (!before.exists && !mayRecreate)
+    if (!step.before.exists && !mayRecreate)
         throw ListFileError(fileOpenErrorText(m_path, ENOENT));
-    if (!before.exists) {
-        // The file has gone (or was never made): the list is written anew from what the window
-        // shows. Changes already shown there are in it: appends at its end, in order.
-        qsizetype shownAppended = 0;
-        for (qsizetype i = 0; i < shown; ++i)
-            if (changes[i].kind == ListChange::Kind::Append)
-                shownAppended += changes[i].texts.size();
-        result.lines = shownLines.mid(0, shownLines.size() - shownAppended);
-        for (qsizetype i = 0; i < changes.size(); ++i) {
-            if (i < shown && changes[i].kind == ListChange::Kind::Replace)
-                result.landedAt.append(changes[i].index);
-            else
-                result.landedAt += applyChanges(result.lines, {changes[i]});
-        }
-        out = encode(result.lines, {}, {}, m_encoding);
-        linesKnown = true;
-    } else if (rewriteWhole && !othersChanged && shown == 0 && m_encoding) {
-        // The file holds what the window shows: it is written afresh from that, unread.
-        result.lines = shownLines;
-        result.landedAt = applyChanges(result.lines, changes);
-        out = encode(result.lines, {}, {}, m_encoding);
-        linesKnown = true;
-    } else if (fromShownLines) {
-        const qsizetype count = shownLines.size();
-        for (const ListChange &change : changes) {
-            if (change.kind == ListChange::Kind::Append) {
-                result.landedAt.append(static_cast<int>(count + appended.size()));
-                appended += change.texts;
-                continue;
-            }
-            // The current text of each line is followed through the changes, so that two changes
-            // of one line check each other.
-            bool holds = false;
-            if (change.index >= count && change.index < count + appended.size()) {
-                holds = appended[change.index - count] == change.expected;
-                if (holds)
-                    appended[change.index - count] = change.texts.value(0);
-            } else if (change.index >= 0 && change.index < count) {
-                const auto earlier = replaced.find(change.index);
-                holds = earlier != replaced.end() ? earlier->second == change.expected
-                                                  : shownLines.holds(change.index, change.expected);
-                if (holds)
-                    replaced[change.index] = change.texts.value(0);
-            }
-            result.landedAt.append(holds ? change.index : -1);
-        }
-        if (!replaced.empty() || !appended.isEmpty()) {
-            patch = true;
-            writtenLines = count + appended.size();
-            writtenUnits = shownLines.textSize();
-            for (const auto &[index, text] : replaced)
-                writtenUnits += text.size() - shownLines.view(index).size();
-            for (const QString &text : std::as_const(appended))
-                writtenUnits += text.size();
-        }
-        if (anyRefused(result.landedAt)) {
-            // The window is shown anew: its lines with what landed.
-            result.lines = shownLines;
-            applyChanges(result.lines, changes);
-            linesKnown = true;
-        }
-    } else {
-        read = readListBytes(m_path, m_seal.get());
-        current = read.view();
-        fileRead = true;
-        Utf16ListBytes inPlace;
-        bool changedInPlace = !rewriteWhole && inPlace.parse(current);
-        for (const ListChange &change : changes) {
-            if (!changedInPlace)
-                break;
-            if (change.kind == ListChange::Kind::Append) {
-                result.landedAt.append(static_cast<int>(inPlace.lineCount() + appended.size()));
-                appended += change.texts;
-                continue;
-            }
-            if (change.index >= inPlace.lineCount() && change.index < inPlace.lineCount() + appended.size()) {
-                changedInPlace = false; // a change of a line appended in this same transaction
-                break;
-            }
-            // The current text of each line is followed through the changes, so that two
-            // changes of one line check each other.
-            const auto earlier = replaced.find(change.index);
-            const bool holds = change.index >= 0 && change.index < inPlace.lineCount() &&
-                               (earlier != replaced.end() ? earlier->second == change.expected
-                                                          : inPlace.lineHolds(change.index, change.expected));
-            if (holds)
-                replaced[change.index] = change.texts.value(0);
-            result.landedAt.append(holds ? change.index : -1);
-        }
-        if (changedInPlace) {
-            encoding = inPlace.bigEndian() ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
-            readEncoding = encoding;
-            if (!replaced.empty() || !appended.isEmpty()) {
-                out.buffer = inPlace.rewritten(replaced, appended, edits);
-                out.size = out.buffer.size();
-                out.sealed = read.sealed;
-                edited = true;
-            }
-            writtenForm = inPlace.inWrittenForm();
-            writtenLines = inPlace.lineCount() + appended.size();
-            writtenUnits = inPlace.plainUnits();
-            for (const auto &[index, text] : replaced)
-                writtenUnits += text.size() - inPlace.plainLength(index);
-            for (const QString &text : std::as_const(appended))
-                writtenUnits += text.size();
-        } else {
-            PasswordListLines content = DecodePasswordLines(current);
-            readEncoding = content.encoding;
-            currentForm = content.inWrittenForm;
-            result.lines = std::move(content.lines);
-            result.landedAt = applyChanges(result.lines, changes);
-            out = encode(result.lines, {}, {}, readEncoding);
-            linesKnown = true;
-        }
-    }
+    if (!step.before.exists)
+        recreate(step);
+    else if (rewriteWhole && !step.othersChanged && shown == 0 && m_encoding)
+        rewriteShown(step);
+    else if (fromShownLines)
+        planPatch(step);
+    else
+        readAndApply(step);
 
+    ListCommit &result = step.result;
     const bool anythingLanded =
         std::any_of(result.landedAt.begin(), result.landedAt.end(), [](int at) { return at >= 0; });
-    const bool write = (patch || !out.isNull()) && (rewriteWhole || anythingLanded || !before.exists);
+    const bool write =
+        (step.patch || !step.out.isNull()) && (rewriteWhole || anythingLanded || !step.before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
     // What an encrypted list is sealed under when this change is written: its header and list key,
@@ -604,92 +729,27 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     std::optional<ListSealing> sealing;
     if (m_seal && write)
         sealing = m_seal->sealing();
-    if (patch) {
-        // The kept bytes become the changed file's: only the changed lines are encoded. From here
-        // they are no longer that version's until they are written; bytes that do not match the
-        // lines are let go, and the changed list is encoded from the lines instead. Kept sealed,
-        // only the segments the change touches are opened, and only under the key they were
-        // sealed with.
-        out = std::move(m_bytes);
-        m_bytes = {};
-        qsizetype size = out.size;
-        OpenTouchedBytes openTouched;
-        if (out.bodySealed)
-            openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
-                return sealing && out.sealed && sealing->header == out.sealed->header &&
-                       OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching,
-                                           newSize);
-            };
-        if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, shownLines, replaced, appended, m_encoding,
-                                               &edits, openTouched)) {
-            out.size = size;
-            encoding = *m_encoding;
-            edited = true;
-        } else {
-            out = encode(shownLines, replaced, appended, m_encoding);
-        }
-    }
-    result.showAnew = othersChanged || shown > 0 || anyRefused(result.landedAt);
-    if (result.showAnew && !linesKnown) {
+    if (step.patch)
+        patchKeptBytes(step, sealing ? &*sealing : nullptr);
+    result.showAnew = step.othersChanged || shown > 0 || anyRefused(result.landedAt);
+    if (result.showAnew && !step.linesKnown) {
         // The window is shown the file as it is now: as written, or as read when nothing is. (Bytes
         // patched sealed come only from a change that needs no showing anew.)
-        Q_ASSERT(!(write && out.bodySealed));
-        PasswordListLines content = DecodePasswordLines(write ? out.view() : current);
+        Q_ASSERT(!(write && step.out.bodySealed));
+        PasswordListLines content = DecodePasswordLines(write ? step.out.view() : step.current);
         result.lines = std::move(content.lines);
-        (write ? writtenForm : currentForm) = content.inWrittenForm;
-        linesKnown = true;
+        (write ? step.writtenForm : step.currentForm) = content.inWrittenForm;
+        step.linesKnown = true;
     }
-    if (linesKnown) {
-        writtenLines = result.lines.size();
-        writtenUnits = result.lines.textSize();
+    if (step.linesKnown) {
+        step.writtenLines = result.lines.size();
+        step.writtenUnits = result.lines.textSize();
     }
-    if (write) {
-        // The version written gets a later ctime than the one it replaces, or, when there is none,
-        // than any that stood there before the lock was taken.
-        waitPastChangeTime(before.exists ? before.changedNs : lockedAtNs);
-        int error = 0;
-        if (m_seal) {
-            // The segments of an encrypted list that the change left alone are carried over: as
-            // they stand in the kept bytes, or from the file the change was made to, the version on
-            // disk (`before`).
-            const bool carry = edited && out.sealed;
-            const CarriedSegments carried = out.bodySealed ? CarriedSegments::InPlace : CarriedSegments::FromFile;
-            const platform::FileOfVersion patchedFile(
-                QFile::encodeName(m_path).toStdString(),
-                carry && carried == CarriedSegments::FromFile ? before : platform::FileIdentity());
-            SealedListFile written;
-            error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
-                                        carry ? out.sealed.get() : nullptr, carry ? &edits : nullptr, carried,
-                                        patchedFile.descriptor(), &written);
-            if (!error) {
-                m_versionMark = SealedListHeadBytes(written);
-                out.sealed = std::make_shared<const SealedListFile>(std::move(written));
-                out.bodySealed = true;
-            }
-        } else {
-            error = writeWholeFile(m_path, out.view(), FilePrivacy::FolderGroup);
-        }
-        if (error)
-            throw ListFileError(fileCreateErrorText(m_path, error));
-        m_identity = identityOf(m_path);
-        m_encoding = encoding;
-        know(writtenForm && writtenLines >= 0, writtenLines, writtenUnits);
-        // The written bytes are kept for the next change (UTF-8 is never changed where it stands).
-        if (m_inWrittenForm && encoding != TextEncoding::Utf8Bom)
-            m_bytes = std::move(out);
-    } else if (result.showAnew) {
-        // The window is about to show the file as it is: that is the version now known here.
-        m_identity = before;
-        if (read.sealed)
-            m_versionMark = SealedListHeadBytes(*read.sealed);
-        m_encoding = readEncoding;
-        if (fileRead) {
-            know(currentForm, writtenLines, writtenUnits);
-            if (currentForm)
-                m_bytes = std::move(read);
-        }
-    }
+    if (write)
+        writeChange(step, lockedAtNs, sealing ? &*sealing : nullptr);
+    else if (result.showAnew)
+        rememberRead(step);
     if (!result.showAnew)
         result.lines.clear();
-    return result;
+    return std::move(result);
 }

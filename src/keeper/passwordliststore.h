@@ -137,6 +137,16 @@ public:
                       bool rewriteWhole, bool mayRecreate = true, const BeforeWrite &beforeWrite = {});
 
 private:
+    // The steps of one commit (see commit()).
+    struct CommitStep;
+    void recreate(CommitStep &step) const;
+    void rewriteShown(CommitStep &step) const;
+    void planPatch(CommitStep &step) const;
+    void readAndApply(CommitStep &step) const;
+    void patchKeptBytes(CommitStep &step, const ListSealing *sealing);
+    void writeChange(CommitStep &step, std::int64_t lockedAtNs, const ListSealing *sealing);
+    void rememberRead(CommitStep &step);
+
     // Whether the file, whose identity is `now`, is the version last read or written here. An
     // encrypted list is that version only when its head is that version's head. A plain list on
     // a local disk is told by its identity (see identityOf); on a file server or FUSE file system,
