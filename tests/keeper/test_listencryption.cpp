@@ -87,6 +87,7 @@ private slots:
     void keyFileIsMadeOnceAndOpensWithItsPassphrase();
     void windowLeavesAnEncryptedListAlone();
     void switchLeavesNothingBeside();
+    void leftoverOfACutOffEncryptedWriteGoesAtTheNextChange();
     void settlingWhatACutOffSwitchLeft_data();
     void settlingWhatACutOffSwitchLeft();
     void switchRefusesAMarkerItCannotUnderstand();
@@ -216,6 +217,25 @@ void TestListEncryption::windowLeavesAnEncryptedListAlone()
     QVERIFY(!list.needsWriteAtClose());
     QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Encrypted);
     QCOMPARE(readBytes(encryptedPath()), sealed);
+}
+
+void TestListEncryption::leftoverOfACutOffEncryptedWriteGoesAtTheNextChange()
+{
+    SavePasswordList(plainPath(), {QStringLiteral("en")}, std::nullopt);
+    const SwitchedOn on = EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
+    SharedPasswordList list;
+    QVERIFY(list.openEncrypted(plainPath(), on.seal));
+    // What another machine's write, cut off, left beside the encrypted list.
+    const QString leftover =
+        dataFolder() + QStringLiteral(".passordliste.kryptert~kodeskrin-uferdig~annen-maskin~4242~Ab12Cd34");
+    QFile planted(leftover);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray(4096, 'x'));
+    planted.close();
+
+    QCOMPARE(list.append({QStringLiteral("to")}), 1);
+    QCOMPARE(filesIn(dataFolder()), QStringList{QStringLiteral("passordliste.kryptert")});
+    QCOMPARE(linesOf(encryptedPath(), *on.seal), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
 }
 
 void TestListEncryption::switchLeavesNothingBeside()
