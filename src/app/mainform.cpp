@@ -21,6 +21,7 @@
 #include "env/settings.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
+#include "keeper/datafolder.h"
 #include "keeper/listencryption.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
@@ -33,6 +34,7 @@
 #include "sysinfo/sysinfoform.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -47,6 +49,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -81,6 +84,19 @@ public:
 private:
     QTimer *m_timer;
 };
+
+FolderDialogHandler &folderDialogHandler()
+{
+    static FolderDialogHandler handler;
+    return handler;
+}
+
+QString askForFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    if (const FolderDialogHandler &handler = folderDialogHandler())
+        return handler(parent, caption, folder);
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
 
 QToolButton *pictureButton(QWidget *parent, const QRect &place, const QIcon &icon, const QString &hint)
 {
@@ -127,6 +143,11 @@ int IdleLockMinutes()
 }
 
 void TMainForm::setIdleMinuteForTests(int ms) { g_idleMinuteMs = ms; }
+
+FolderDialogHandler SetFolderDialogHandler(FolderDialogHandler handler)
+{
+    return std::exchange(folderDialogHandler(), std::move(handler));
+}
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -325,11 +346,14 @@ void TMainForm::buildMenus()
     Krypter1 = muligheter->addAction(QStringLiteral("Krypter passordlisten…"));
     SlaaAvKryptering1 = muligheter->addAction(QStringLiteral("Slå av kryptering…"));
     Personer1 = muligheter->addAction(QStringLiteral("Personer med tilgang…"));
+    muligheter->addSeparator();
+    Deltmappe1 = muligheter->addAction(QStringLiteral("Bruk en delt mappe…"));
     bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
     bind(Visloggfil1, &TMainForm::SpeedButton8Click);
     bind(Krypter1, &TMainForm::Krypter1Click);
     bind(SlaaAvKryptering1, &TMainForm::SlaaAvKryptering1Click);
     bind(Personer1, &TMainForm::Personer1Click);
+    bind(Deltmappe1, &TMainForm::Deltmappe1Click);
 
     QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
     Visdetfonetiskealfabetet1 = hjelp->addAction(QStringLiteral("Fonetisk alfabet"));
@@ -404,7 +428,7 @@ void TMainForm::showListState()
     centralWidget()->setEnabled(!reading);
     for (QAction *action :
          {pne1, Lagre1, Reserverpassord1, Visloggfil1, Visdetfonetiskealfabetet1, Systeminformasjon1, Vis1,
-          Visfonetisk1, Kopierpassord1, Slettpassord2, Nyttpassord1, NyttpassordListeKey, PopupMenuKey})
+          Visfonetisk1, Kopierpassord1, Slettpassord2, Nyttpassord1, NyttpassordListeKey, PopupMenuKey, Deltmappe1})
         action->setEnabled(!reading);
     // A locked list, or one in two forms, takes no change.
     for (QAction *action : {Lagre1, Reserverpassord1, Vis1, Slettpassord2, Nyttpassord1, NyttpassordListeKey})
@@ -783,6 +807,37 @@ void TMainForm::Personer1Click()
         return;
     TPersonerForm form(this, PasswordListPath(), m_list->seal());
     form.exec();
+}
+
+void TMainForm::Deltmappe1Click()
+{
+    if (m_list->isLoading() || m_list->isCommitting())
+        return;
+    // Changes the window keeps for the list it shows belong to that list, not to the next one.
+    if (m_list->unsavedChanges() > 0) {
+        ShowErrorBox(QStringLiteral("Passordlisten har endringer som ikke er skrevet til filen ennå. Lagre listen "
+                                    "(Fil > Lagre) før du bytter datamappe. Datamappen er ikke endret."));
+        return;
+    }
+    const QString chosen = askForFolder(this, QStringLiteral("Velg datamappen"), tavlundpath(QStringLiteral("data")));
+    if (chosen.isEmpty())
+        return;
+    const DataFolderCheck check = CheckDataFolder(chosen);
+    if (!check.usable()) {
+        ShowErrorBox(check.problem + QStringLiteral("\nDatamappen er ikke endret."));
+        return;
+    }
+    if (const int error = KeepDataFolder(check.folder)) {
+        ShowErrorBox(DataFolderNotKeptText(error));
+        return;
+    }
+    ShowMessageBox(QCoreApplication::applicationName(), DataFolderKeptText(check));
+    // What the dialogs hold of the list left behind goes; the keyring is asked anew for the key
+    // of the list found there.
+    closePasswordDialogs();
+    NrEdit->clear();
+    m_keyringTried = false;
+    openfile();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

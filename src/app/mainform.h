@@ -4,6 +4,7 @@
 #include "keeper/personkey.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <optional>
 
 class PasswordClipboard;
@@ -27,6 +28,13 @@ class TSlettPassordForm;
 // The idle minutes after which an open encrypted list is locked: "LaasEtterMinutter" in the section
 // "STANDARD" of the settings; 0, missing or not a number: never.
 int IdleLockMinutes();
+
+// How the window asks for a folder: the folder dialog (QFileDialog::getExistingDirectory) over
+// `parent`, with `caption`, opened at `folder`. Returns the folder chosen, or empty when the user
+// gave up. Tests put their own in place.
+using FolderDialogHandler = std::function<QString(QWidget *parent, const QString &caption, const QString &folder)>;
+// Puts `handler` in place and returns the one it replaces; an empty one brings back the dialog.
+FolderDialogHandler SetFolderDialogHandler(FolderDialogHandler handler);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -63,6 +71,8 @@ public:
     QAction *Krypter1 = nullptr;
     QAction *SlaaAvKryptering1 = nullptr;
     QAction *Personer1 = nullptr; // the persons with access to the encrypted list
+    // Picks the data folder (one shared with colleagues, say).
+    QAction *Deltmappe1 = nullptr;
     // Over the locked list: opens it again.
     QPushButton *AapneListeBtn = nullptr;
     // Keys without a menu item of their own (the menus keep their texts): Ctrl+N anywhere in the
@@ -118,6 +128,8 @@ public:
     void Krypter1Click();
     void SlaaAvKryptering1Click();
     void Personer1Click();
+    // Asks for a data folder, checks it, keeps it in the settings and opens the list there.
+    void Deltmappe1Click();
 
     // How long an idle "minute" lasts before the window locks; tests make it short.
     static void setIdleMinuteForTests(int ms);

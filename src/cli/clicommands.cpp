@@ -6,7 +6,9 @@
 #include "cli/terminal.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
+#include "env/settings.h"
 #include "keeper/accessrequest.h"
+#include "keeper/datafolder.h"
 #include "keeper/listencryption.h"
 #include "keeper/listpersons.h"
 #include "keeper/listtransaction.h"
@@ -34,15 +36,22 @@ CliFailure wrongUse(const QString &text)
     return CliFailure(ExitStatus::WrongUse, text + QStringLiteral(" (se kodeskrin-cli --help)"));
 }
 
-// How many operands each command takes.
-const std::map<QString, int> &commandOperands()
+// How many operands each command takes: at least, at most.
+struct OperandCount {
+    int least;
+    int most;
+};
+const std::map<QString, OperandCount> &commandOperands()
 {
-    static const std::map<QString, int> operands{
-        {QStringLiteral("vis"), 1},       {QStringLiteral("liste"), 0},  {QStringLiteral("ny"), 0},
-        {QStringLiteral("endre"), 1},     {QStringLiteral("slett"), 1},  {QStringLiteral("reserver"), 1},
-        {QStringLiteral("fonetisk"), 1},  {QStringLiteral("styrke"), 0}, {QStringLiteral("krypter"), 0},
-        {QStringLiteral("dekrypter"), 0}, {QStringLiteral("nokkel"), 0},  {QStringLiteral("personer"), 0},
-        {QStringLiteral("gi-tilgang"), 1}, {QStringLiteral("fjern-tilgang"), 1},
+    static const std::map<QString, OperandCount> operands{
+        {QStringLiteral("vis"), {1, 1}},        {QStringLiteral("liste"), {0, 0}},
+        {QStringLiteral("ny"), {0, 0}},         {QStringLiteral("endre"), {1, 1}},
+        {QStringLiteral("slett"), {1, 1}},      {QStringLiteral("reserver"), {1, 1}},
+        {QStringLiteral("fonetisk"), {1, 1}},   {QStringLiteral("styrke"), {0, 0}},
+        {QStringLiteral("krypter"), {0, 0}},    {QStringLiteral("dekrypter"), {0, 0}},
+        {QStringLiteral("nokkel"), {0, 0}},     {QStringLiteral("personer"), {0, 0}},
+        {QStringLiteral("gi-tilgang"), {1, 1}}, {QStringLiteral("fjern-tilgang"), {1, 1}},
+        {QStringLiteral("datamappe"), {0, 1}},
     };
     return operands;
 }
@@ -443,6 +452,30 @@ void removeAccess(const CliRequest &request, StandardOutput &)
                         .arg(person->name));
 }
 
+// Without an operand: the data folder the list lives in. With one: that folder, checked and kept
+// in the settings, on standard output, and what was found on standard error.
+void dataFolder(const CliRequest &request, StandardOutput &out)
+{
+    if (request.operands.isEmpty()) {
+        out.write(line(tavlundpath(QStringLiteral("data"))));
+        return;
+    }
+    const DataFolderCheck check = CheckDataFolder(request.operands.at(0));
+    switch (check.verdict) {
+    case DataFolderCheck::Verdict::Usable:
+        break;
+    case DataFolderCheck::Verdict::NotAFolder:
+        throw CliFailure(ExitStatus::WrongUse, check.problem + QStringLiteral(" Datamappen er ikke endret."));
+    case DataFolderCheck::Verdict::NotWritable:
+    case DataFolderCheck::Verdict::NotLockable:
+        throw CliFailure(ExitStatus::ListUnavailable, check.problem + QStringLiteral(" Datamappen er ikke endret."));
+    }
+    if (const int error = KeepDataFolder(check.folder))
+        throw CliFailure(ExitStatus::ListUnavailable, DataFolderNotKeptText(error));
+    out.write(line(check.folder));
+    toStandardError(DataFolderKeptText(check) + QLatin1Char('\n'));
+}
+
 } // namespace
 
 CliRequest ParseCliArguments(const QStringList &arguments)
@@ -505,13 +538,15 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     // A fingerprint as printed is eight groups; unquoted they arrive as eight words.
     if (request.command == QLatin1String("fjern-tilgang") && words.size() > 1)
         words = QStringList{words.join(QLatin1Char(' '))};
-    if (words.size() < operands->second)
+    const OperandCount count = operands->second;
+    if (words.size() < count.least)
         throw wrongUse(QStringLiteral("Kommandoen %1 mangler et argument.").arg(request.command));
-    if (words.size() > operands->second)
+    if (words.size() > count.most)
         // The extra word is not repeated: it may be a password given where it should not be.
-        throw wrongUse(operands->second == 0
-                           ? QStringLiteral("Kommandoen %1 tar ingen argumenter.").arg(request.command)
-                           : QStringLiteral("Kommandoen %1 tar ett argument.").arg(request.command));
+        throw wrongUse(count.most == 0 ? QStringLiteral("Kommandoen %1 tar ingen argumenter.").arg(request.command)
+                       : count.least == 1
+                           ? QStringLiteral("Kommandoen %1 tar ett argument.").arg(request.command)
+                           : QStringLiteral("Kommandoen %1 tar høyst ett argument.").arg(request.command));
     request.operands = words;
     return request;
 }
@@ -526,6 +561,7 @@ void RunCliCommand(const CliRequest &request, StandardOutput &out)
         {QStringLiteral("krypter"), encrypt}, {QStringLiteral("dekrypter"), decrypt},
         {QStringLiteral("nokkel"), showKey},  {QStringLiteral("personer"), persons},
         {QStringLiteral("gi-tilgang"), grantAccess}, {QStringLiteral("fjern-tilgang"), removeAccess},
+        {QStringLiteral("datamappe"), dataFolder},
     };
     commands.at(request.command)(request, out);
     out.flush();

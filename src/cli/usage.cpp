@@ -33,6 +33,11 @@ QString CliUsageText(const QString &program)
                           "                   (sammenlign fingeravtrykket med personen først)\n"
                           "  fjern-tilgang FINGERAVTRYKK\n"
                           "                   fjerner personens tilgang og gir listen en ny nøkkel\n"
+                          "  datamappe [MAPPE]\n"
+                          "                   skriver mappen listen ligger i; med MAPPE: sjekker at listen\n"
+                          "                   kan skrives og låses der, bruker den fra nå av (også i\n"
+                          "                   vinduet) og sier hva slags mappe det er (for eksempel på en\n"
+                          "                   filserver, eller delt med en gruppe)\n"
                           "\n"
                           "Valg:\n"
                           "  --user NAVN      bruker NAVN i stedet for påloggingsnavnet (som i vinduet)\n"
@@ -55,9 +60,11 @@ QString CliUsageText(const QString &program)
                           "\n"
                           "Avslutningsstatus:\n"
                           "  0  utført\n"
-                          "  1  feil bruk (ukjent kommando, ugyldig nummer, tomt eller ugyldig passord)\n"
+                          "  1  feil bruk (ukjent kommando, ugyldig nummer, tomt eller ugyldig passord,\n"
+                          "     en mappe som ikke finnes)\n"
                           "  2  passordet finnes ikke, eller endringen ble nektet fordi linjen var endret\n"
-                          "  3  passordlisten eller låsen kunne ikke leses eller skrives\n"
+                          "  3  passordlisten eller låsen kunne ikke leses eller skrives, eller datamappen\n"
+                          "     kan ikke skrives eller låses\n"
                           "  4  passordlisten er kryptert og kunne ikke åpnes\n")
         .arg(program);
 }

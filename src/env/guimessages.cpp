@@ -11,6 +11,8 @@ void InstallMessageBoxes()
 {
     SetMessageBoxHandler([](const QString &caption, const QString &text) {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        // The texts carry file and folder names, user names and what files said: never markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     });
     SetBusyCursorHandler([](bool busy) {

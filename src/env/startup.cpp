@@ -87,13 +87,22 @@ void BuildFolderTree()
         doc = QDir::cleanPath(bin + QStringLiteral("../doc"));
     StoreFolder(QStringLiteral("doc"), doc);
 
+    // A data folder chosen before the first start ("kodeskrin-cli datamappe", or by hand: often a
+    // folder shared with colleagues) stays chosen; the tree's own "data" folder is made all the same.
+    const QString remembered = CurrentSection();
+    SelectSection(QStringLiteral("FOLDERS"));
+    const QString chosenData = NativeFolderPath(ReadSettingString(QStringLiteral("data_folder")));
+    SelectSection(remembered);
+    const bool keepChosenData = !chosenData.isEmpty() && QFileInfo(chosenData).isDir();
+
     const QString base = AppDataBase();
     if (!QFileInfo(base).isDir())
         QDir().mkpath(base);
     for (const QString &name : FolderTreeNames()) {
         const QString path = base + NativeFolderPath(name);
         mkdirsafe(path);
-        StoreFolder(name, path);
+        if (!(keepChosenData && name == QLatin1String("data")))
+            StoreFolder(name, path);
     }
 }
 

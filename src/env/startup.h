@@ -24,8 +24,9 @@ bool InstallRequested();
 // sub-folders), named with "\" as in the settings file.
 const QStringList &FolderTreeNames();
 // Records the program's own folder as "bin" and "doc" beside it, makes the folders of
-// FolderTreeNames under AppDataBase and records each in the settings. Runs on the first start
-// and with "-install"; a folder that exists already is logged as a failure by mkdirsafe.
+// FolderTreeNames under AppDataBase and records each in the settings, except "data" where the
+// settings name a data folder that exists. Runs on the first start and with "-install"; a folder
+// that exists already is logged as a failure by mkdirsafe.
 void BuildFolderTree();
 // Records the running program's folder as "bin" and returns it as tavlundpath("bin") gives it.
 QString ProgramFolder();

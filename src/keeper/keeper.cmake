@@ -1,5 +1,6 @@
 # The password list without a window: the list file and its compact lines, the store and the
-# shared list's transactions, the strength marks, the phonetic spelling and the list's log lines.
+# shared list's transactions, the strength marks, the phonetic spelling, the list's log lines and
+# the check of a data folder.
 # Qt Core only, so that the window and the command-line program both stand on it.
 add_library(kodeskrin_keeper STATIC
     src/keeper/compactlines.cpp
@@ -8,6 +9,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/passwordlistmodel.cpp
     src/keeper/listtransaction.cpp
     src/keeper/sharedpasswordlist.cpp
+    src/keeper/remotechangepoll.cpp
     src/keeper/passwordlog.cpp
     src/keeper/phonetic.cpp
     src/keeper/strength.cpp
@@ -21,6 +23,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/listencryption.cpp
     src/keeper/accessrequest.cpp
     src/keeper/listpersons.cpp
+    src/keeper/datafolder.cpp
 )
 # Encryption comes from libsodium alone.
 find_package(PkgConfig REQUIRED)

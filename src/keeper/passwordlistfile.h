@@ -18,6 +18,8 @@
 
 // Folder "data" + "passordliste.txt".
 QString PasswordListPath();
+// The list file in `folder` (ending with a separator).
+QString PasswordListPathIn(const QString &folder);
 
 struct PasswordListContent {
     QStringList lines;     // plain text

@@ -15,6 +15,7 @@
 #include "keeper/sharedpasswordlist.h"
 #include "platform/atomicwrite.h"
 #include "sysinfo/sysinfoform.h"
+#include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,8 @@ private slots:
     void listIsReadableUnderEveryScheme();
     void openedWindowsAreReadableUnderEveryScheme_data();
     void openedWindowsAreReadableUnderEveryScheme();
+    void sharedFolderIsCheckedKeptAndOpened_data();
+    void sharedFolderIsCheckedKeptAndOpened();
 
 private:
     void writeList(const QStringList &plain);
@@ -122,6 +126,7 @@ void TestMainForm::init()
 
 void TestMainForm::cleanup()
 {
+    SetFolderDialogHandler({});
     m_form.reset();
     m_env.reset();
 }
@@ -260,9 +265,9 @@ void TestMainForm::controlsMenusAndHints()
                      QStringLiteral("  Lås Ctrl+L"), QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
                      QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
                      QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
-                     QStringLiteral("  Personer med tilgang… "),
-                     QStringLiteral("Hjelp"), QStringLiteral("  Fonetisk alfabet Ctrl+F1"),
-                     QStringLiteral("  Systeminformasjon F1")}));
+                     QStringLiteral("  Personer med tilgang… "), QStringLiteral("  -"),
+                     QStringLiteral("  Bruk en delt mappe… "), QStringLiteral("Hjelp"),
+                     QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())
         popup << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -704,6 +709,79 @@ void TestMainForm::openedWindowsAreReadableUnderEveryScheme()
     QTest::keyClick(m_form.get(), Qt::Key_F1);
     QVERIFY(links >= 10);
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
+}
+
+void TestMainForm::sharedFolderIsCheckedKeptAndOpened_data()
+{
+    QTest::addColumn<bool>("cancelled");     // the folder dialog was closed without a folder
+    QTest::addColumn<bool>("writable");      // whether anything can be made in the folder chosen
+    QTest::addColumn<bool>("pendingChange"); // the window holds a change it could not write yet
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("says"); // in the one box shown; empty: no box
+    QTest::newRow("shared folder") << false << true << false << true << "Mappen har en passordliste.";
+    QTest::newRow("cancelled") << true << true << false << false << "";
+    QTest::newRow("cannot be written") << false << false << false << false << "Programmet kan ikke skrive i mappen";
+    QTest::newRow("change not yet written") << false << true << true << false << "ikke er skrevet til filen ennå";
+}
+
+void TestMainForm::sharedFolderIsCheckedKeptAndOpened()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(bool, writable);
+    QFETCH(bool, pendingChange);
+    QFETCH(bool, kept);
+    QFETCH(QString, says);
+    const QString ownFolder = tavlundpath(QStringLiteral("data"));
+    writeList(fiveLines());
+    const QString shared = m_env->root() + QStringLiteral("delt/");
+    const QStringList sharedLines{QStringLiteral("delt-en"), QStringLiteral("delt-to")};
+    QVERIFY(QDir().mkpath(shared));
+    SavePasswordList(PasswordListPathIn(shared), sharedLines, std::nullopt);
+    std::optional<ImmutableFile> frozen;
+    if (!writable) {
+        frozen.emplace(shared);
+        if (!frozen->isSet())
+            QSKIP("This file system cannot make a folder immutable.");
+    }
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QStringList shown = fiveLines();
+    if (pendingChange) {
+        // The list file cannot be replaced just now: the new line waits in the window.
+        const ImmutableFile list(listPath());
+        QVERIFY(list.isSet());
+        QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("seks")}));
+        QCOMPARE(m_form->passwordList()->unsavedChanges(), 1);
+        shown << QStringLiteral("seks");
+    }
+
+    QList<QPair<QWidget *, QString>> asked;
+    SetFolderDialogHandler([&](QWidget *parent, const QString &, const QString &folder) {
+        asked.append({parent, folder});
+        return cancelled ? QString() : shared;
+    });
+    m_env->boxes.clear();
+    m_form->Deltmappe1->trigger();
+
+    // Asked over the window, from the folder in use; not at all while a change waits for its list.
+    using Asked = QList<QPair<QWidget *, QString>>;
+    QCOMPARE(asked, (pendingChange ? Asked() : Asked{{m_form.get(), ownFolder}}));
+    QCOMPARE(m_env->boxes.size(), says.isEmpty() ? 0 : 1);
+    if (!says.isEmpty()) {
+        const QString text = m_env->boxes.first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(kept ? QStringLiteral("Datamappen er nå ") + shared
+                                    : QStringLiteral("Datamappen er ikke endret.")),
+                 qPrintable(text));
+    }
+    const QString folder = kept ? shared : ownFolder;
+    QCOMPARE(IniDocument(SettingsFileName()).value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), folder);
+    QCOMPARE(PasswordListPath(), PasswordListPathIn(folder));
+    QCOMPARE(m_form->passwords()->lines(), kept ? sharedLines : shown);
+    // The check leaves nothing behind in the folder.
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("passordliste.txt")});
 }
 
 int main(int argc, char **argv)

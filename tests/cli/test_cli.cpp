@@ -1,8 +1,12 @@
 // kodeskrin-cli as a user or a script meets it: the real program started as a process on real
 // files in a throw-away world, with the window's settings, list and log.
+#include "env/eventlog.h"
+#include "env/inidocument.h"
+#include "env/startup.h"
 #include "env/textlines.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/phonetic.h"
+#include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tmpfsmount.h"
 
@@ -14,11 +18,15 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +146,28 @@ TerminalSession runOnTerminal(const QStringList &arguments, const QList<QPair<QB
     return session;
 }
 
+// Gives `folder` a default access list of the three entries that stand for its mode (what
+// "setfacl -d -m g::rwx" leaves), written as the kernel stores it. False where the file system
+// keeps none.
+bool setDefaultAcl(const QString &folder)
+{
+    QByteArray acl;
+    const auto put32 = [&acl](quint32 value) {
+        const quint32 little = qToLittleEndian(value);
+        acl.append(reinterpret_cast<const char *>(&little), 4);
+    };
+    const auto entry = [&](quint16 tag, quint16 permissions) {
+        put32(tag | quint32(permissions) << 16);
+        put32(0xFFFFFFFF); // no user or group of its own
+    };
+    put32(2);       // the format's version
+    entry(0x01, 7); // the owner: rwx
+    entry(0x04, 7); // the group: rwx
+    entry(0x20, 0); // others: nothing
+    return ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", acl.constData(),
+                      size_t(acl.size()), 0) == 0;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -162,10 +192,14 @@ private slots:
     void readerGoingAwayEndsQuietly();
     void encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey();
     void secondPersonIsGivenAccessAndRemoved();
+    void dataFolderIsCheckedAndKept_data();
+    void dataFolderIsCheckedAndKept();
+    void dataFolderChosenBeforeTheFirstStartStays();
 
 private:
     QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
     QString logPath() const { return m_env->appDataBase() + QStringLiteral("log/kodeskrin_2.log"); }
+    QString settingsPath() const { return m_env->appDataBase() + QStringLiteral("etc/tavlund.ini"); }
     // The messages of the log file, without their time stamps.
     QStringList logFileMessages() const;
 
@@ -675,6 +709,118 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
     QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL kari@TESTDOMENE AV ") + user));
     QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR kari@TESTDOMENE AV ") + user));
     QVERIFY(!readBytes(encrypted).contains(karisKey.toLatin1()));
+}
+
+void TestCli::dataFolderIsCheckedAndKept_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // folders given relative, from the working folder
+    QTest::addColumn<QString>("made");          // "folder" or "file" of the name "delt", or nothing
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("defaultAcl");
+    QTest::addColumn<bool>("frozen"); // nothing can be made in the folder, root included
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // on standard error; %1 is the folder's group
+    const QStringList delt{"datamappe", "delt"};
+    QTest::newRow("private folder") << delt << "folder" << 0700 << false << false << 0
+                                    << "Mappen er ikke satt opp for en gruppe";
+    QTest::newRow("group may write") << delt << "folder" << 0770 << false << false << 0
+                                     << "Mappen deles med gruppen «%1»: gruppen kan skrive i den.";
+    QTest::newRow("setgid group folder")
+        << delt << "folder" << 02770 << false << false << 0
+        << "Mappen deles med gruppen «%1»: gruppen kan skrive i den og nye filer får mappens gruppe (setgid).";
+    QTest::newRow("default access list")
+        << delt << "folder" << 0750 << true << false << 0
+        << "Mappen deles med gruppen «%1»: den har en standard-ACL som nye filer arver.";
+    QTest::newRow("open to everyone") << delt << "folder" << 0777 << false << false << 0
+                                      << "Alle brukere på maskinen kan skrive i mappen.";
+    QTest::newRow("missing") << delt << "" << 0 << false << false << 1 << "Mappen «delt» finnes ikke.";
+    QTest::newRow("a file") << delt << "file" << 0600 << false << false << 1 << "«delt» er ikke en mappe.";
+    QTest::newRow("two folders") << QStringList{"datamappe", "delt", "mer"} << "folder" << 0700 << false << false << 1
+                                 << "tar høyst ett argument";
+    QTest::newRow("cannot be written") << delt << "folder" << 0700 << false << true << 3
+                                       << "Programmet kan ikke skrive i mappen";
+}
+
+void TestCli::dataFolderIsCheckedAndKept()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, made);
+    QFETCH(int, mode);
+    QFETCH(bool, defaultAcl);
+    QFETCH(bool, frozen);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const QString folder = m_env->workFolder() + QStringLiteral("delt/");
+    const QString path = m_env->workFolder() + QStringLiteral("delt");
+    if (made == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(folder));
+    else if (made == QLatin1String("file"))
+        writeBytes(path, "x");
+    if (!made.isEmpty())
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    if (defaultAcl && !setDefaultAcl(folder))
+        QSKIP("This file system keeps no default access lists.");
+    std::optional<ImmutableFile> frozenFolder;
+    if (frozen) {
+        frozenFolder.emplace(folder);
+        if (!frozenFolder->isSet())
+            QSKIP("This file system cannot make a folder immutable.");
+    }
+    const QByteArray settingsBefore = readBytes(settingsPath());
+
+    const CliRun run = runCli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    if (says.contains(QLatin1String("%1")))
+        says = says.arg(QFileInfo(path).group());
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    if (made == QLatin1String("folder")) {
+        // The probes went again, wherever the check stopped.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    if (exitCode != 0) {
+        QCOMPARE(run.out, QString());
+        QCOMPARE(readBytes(settingsPath()), settingsBefore);
+        return;
+    }
+    // Kept absolute, in the person's own settings, and that key alone is added.
+    QCOMPARE(run.out, folder + QLatin1Char('\n'));
+    QVERIFY2(run.err.contains(QStringLiteral("Datamappen er nå %1").arg(folder)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Mappen ligger på en disk i denne maskinen.")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Mappen har ingen passordliste ennå")), qPrintable(run.err));
+    const IniDocument settings(settingsPath());
+    QCOMPARE(settings.sectionNames(), (QStringList{QStringLiteral("STANDARD"), QStringLiteral("FOLDERS")}));
+    QCOMPARE(settings.keys(QStringLiteral("FOLDERS")), QStringList{QStringLiteral("data_folder")});
+    QCOMPARE(settings.value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), folder);
+    QCOMPARE(settings.value(QStringLiteral("STANDARD"), QStringLiteral("LogToFile")), QStringLiteral("1"));
+    QCOMPARE(QFileInfo(settingsPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    // From now on the list is there, for the command line as for the window.
+    QCOMPARE(runCli({QStringLiteral("datamappe")}).out, folder + QLatin1Char('\n'));
+    QCOMPARE(runCli({QStringLiteral("ny")}, "delt passord\n").exitCode, 0);
+    QCOMPARE(listLines(folder + QStringLiteral("passordliste.txt")), QStringList{QStringLiteral("delt passord")});
+    QVERIFY(!QFileInfo::exists(listPath()));
+}
+
+void TestCli::dataFolderChosenBeforeTheFirstStartStays()
+{
+    // A colleague's first steps: the shared folder named from the command line, before the window
+    // has ever started and built its folders.
+    QVERIFY(QDir(m_env->appDataBase() + QStringLiteral("data")).removeRecursively());
+    const QString shared = m_env->root() + QStringLiteral("delt/");
+    QVERIFY(QDir().mkpath(shared));
+    SavePasswordList(shared + QStringLiteral("passordliste.txt"), {QStringLiteral("en")}, std::nullopt);
+    const CliRun run = runCli({QStringLiteral("datamappe"), shared});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("Mappen har en passordliste.")), qPrintable(run.err));
+
+    LogModuleStart();
+    StartEnvironment({});
+    QVERIFY(QFileInfo(m_env->appDataBase() + QStringLiteral("data")).isDir()); // the first start's folders
+    QCOMPARE(PasswordListPath(), shared + QStringLiteral("passordliste.txt"));
+    StopEnvironment();
+    QCOMPARE(IniDocument(settingsPath()).value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), shared);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -54,7 +54,7 @@ cli() { env -u DISPLAY -u QT_QPA_PLATFORM APPDATA="$scratch/appdata" "$root/usr/
 cli_version=$(cli --version | head -n 1)
 [[ $cli_version == "kodeskrin-cli (Kodeskrin 1.2)"* ]] || fail "kodeskrin-cli --version printed: $cli_version"
 cli_help=$(cli --help)
-for command in vis liste ny endre slett reserver fonetisk styrke; do
+for command in vis liste ny endre slett reserver fonetisk styrke datamappe; do
     grep -q "^  $command\b" <<<"$cli_help" || fail "kodeskrin-cli --help does not name $command"
 done
 
