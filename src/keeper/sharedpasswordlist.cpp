@@ -8,8 +8,11 @@
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
+#include "keeper/remotechangepoll.h"
+#include "platform/filesystemkind.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QScopedValueRollback>
@@ -22,6 +25,8 @@ namespace {
 int g_refreshDelayMs = 150;
 // Reading and unscrambling a list of this size takes a noticeable part of a second.
 qint64 g_backgroundReadBytes = 8 * 1024 * 1024;
+bool g_pollAlways = false;
+int g_listReads = 0;
 
 QString keptInWindowText(const QString &reason)
 {
@@ -68,6 +73,12 @@ void SharedPasswordList::setRefreshDelayForTests(int ms) { g_refreshDelayMs = ms
 
 void SharedPasswordList::setBackgroundReadBytesForTests(qint64 bytes) { g_backgroundReadBytes = bytes; }
 
+void SharedPasswordList::setPollAlwaysForTests(bool always) { g_pollAlways = always; }
+
+int SharedPasswordList::listReadsForTests() { return g_listReads; }
+
+bool SharedPasswordList::pollsForChanges() const { return m_poll->isActive(); }
+
 void SharedPasswordList::setReadFailed(bool failed)
 {
     if (failed == m_readFailed)
@@ -86,6 +97,7 @@ ListSnapshot SharedPasswordList::readFile(const QString &path)
 {
     // The worker keeps the key while it reads, should the window be locked meanwhile.
     const std::shared_ptr<const ListSeal> seal = m_store.seal();
+    ++g_listReads;
     if (!readsBesideTheWindow(path))
         return PasswordListStore::read(path, nullptr, seal.get());
 
@@ -116,39 +128,66 @@ ListSnapshot SharedPasswordList::readFile(const QString &path)
 
 SharedPasswordList::SharedPasswordList(QObject *parent)
     : QObject(parent), m_model(new PasswordListModel(this)), m_watcher(new QFileSystemWatcher(this)),
-      m_refreshTimer(new QTimer(this))
+      m_refreshTimer(new QTimer(this)), m_poll(new RemoteChangePoll(this))
 {
     // Several events come for one write (the new file, the rename, the lock file): one look at
     // the disk answers them all.
     m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
-        const QString problem = m_problem;
-        try {
-            refresh();
-        } catch (const std::exception &) {
-            // A file that cannot be read just now is read at the next change or the next event.
-            // An encrypted list that no longer opens (damaged, changed by something else) is
-            // said at once.
-            if (m_state == State::Encrypted && !m_problem.isEmpty() && m_problem != problem)
-                ShowErrorBox(m_problem);
-        }
-        watch();
-    });
+    connect(m_refreshTimer, &QTimer::timeout, this, &SharedPasswordList::refreshFromDisk);
     const auto later = [this] { m_refreshTimer->start(g_refreshDelayMs); };
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, later);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, later);
+    // While a change is written or the list read, what the files show is not taken as seen: the
+    // look after that tells whether another copy wrote meanwhile.
+    m_poll->setMayLook([this] { return !m_loading && !m_committing && !m_refreshing; });
+    connect(m_poll, &RemoteChangePoll::changed, this, &SharedPasswordList::refreshFromDisk);
+}
+
+void SharedPasswordList::refreshFromDisk()
+{
+    const QString problem = m_problem;
+    try {
+        refresh();
+    } catch (const std::exception &) {
+        // A file that cannot be read just now is read at the next change or the next event.
+        // An encrypted list that no longer opens (damaged, changed by something else) is
+        // said at once.
+        if (m_state == State::Encrypted && !m_problem.isEmpty() && m_problem != problem)
+            ShowErrorBox(m_problem);
+    }
+    watch();
 }
 
 SharedPasswordList::~SharedPasswordList() = default;
 
 void SharedPasswordList::watch()
 {
+    const QString file = m_store.path();
+    if (file.isEmpty()) {
+        m_poll->stop();
+        return;
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    if (folder != m_factsFolder) {
+        const platform::FileSystemFacts facts = platform::fileSystemFacts(QFile::encodeName(folder).toStdString());
+        // A folder that is not there yet is looked at again the next time.
+        m_factsFolder = facts.known ? folder : QString();
+        m_watcherBlindThere = !facts.watcherSeesOtherMachines();
+    }
+    if (m_watcherBlindThere || g_pollAlways) {
+        // The watcher would tell of this machine's writes only; a look at both forms' files every
+        // two seconds sees every machine's, the switch to the other form among them. The folder
+        // itself is not listed: that costs the file server more than two stats.
+        if (!m_watcher->files().isEmpty())
+            m_watcher->removePaths(m_watcher->files());
+        if (!m_watcher->directories().isEmpty())
+            m_watcher->removePaths(m_watcher->directories());
+        m_poll->follow({m_plainPath, EncryptedListPathBeside(m_plainPath)});
+        return;
+    }
+    m_poll->stop();
     // A write renames a new file into place, which ends a watch on the old one: the folder is
     // watched for that, and the file anew after every change.
-    const QString file = m_store.path();
-    if (file.isEmpty())
-        return;
-    const QString folder = QFileInfo(file).absolutePath();
     if (!m_watcher->directories().contains(folder)) {
         if (!m_watcher->directories().isEmpty())
             m_watcher->removePaths(m_watcher->directories());
@@ -266,6 +305,8 @@ bool SharedPasswordList::open(const QString &path)
     if (path != m_plainPath)
         m_seal.reset(); // a key opens only the list it was made for
     m_plainPath = path;
+    // A share may have been mounted on the folder since the list was last opened.
+    m_factsFolder.clear();
     const QString encrypted = EncryptedListPathBeside(path);
     switch (ListFormOnDisk(path, encrypted)) {
     case ListForm::Both:

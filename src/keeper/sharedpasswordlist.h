@@ -20,6 +20,7 @@ class ListSeal;
 class PasswordListModel;
 class QFileSystemWatcher;
 class QTimer;
+class RemoteChangePoll;
 
 // The list is encrypted and the window holds no key for it: nothing of it is shown or written.
 class ListLockedError : public KodeskrinError {
@@ -108,6 +109,10 @@ public:
 
     // Shows what other copies have written, when the file changed. Returns whether it did.
     bool refresh();
+    // Whether the window looks at the list's files every two seconds for what other copies wrote,
+    // instead of being told by the file watcher: where the list lies on a file system whose
+    // changes made by other machines the watcher does not see (a network or FUSE one).
+    bool pollsForChanges() const;
 
     // How long the window waits after the file changed before it reads it; tests set 0.
     static void setRefreshDelayForTests(int ms);
@@ -115,6 +120,12 @@ public:
     static bool readsBesideTheWindow(const QString &path);
     // From what size a list file is read beside the window; tests set 0.
     static void setBackgroundReadBytesForTests(qint64 bytes);
+    // Tests on a local disk: the window looks at the list's files every two seconds as on a
+    // network file system, and the file watcher tells it nothing.
+    static void setPollAlwaysForTests(bool always);
+    // How often the windows of this process have read the list file (opened it and taken its
+    // lines), for tests that the looks for other copies' changes read nothing.
+    static int listReadsForTests();
 
 signals:
     // Reading began or ended, the list became readable or unreadable, or it was locked, opened,
@@ -126,7 +137,11 @@ private:
     QList<int> commit(const std::optional<ListChange> &added, bool rewriteWhole);
     void showLines(CompactLines lines);
     void applyLocally(const ListChange &change, CompactLines &lines) const;
+    // Follows the list's files for other copies' changes: by the file watcher, or by looking at
+    // them where the watcher cannot see other machines' changes.
     void watch();
+    // Shows what another copy wrote, as asked by the watcher or a look at the files.
+    void refreshFromDisk();
     // Reads the list file, beside the window when it is long.
     ListSnapshot readFile(const QString &path);
     void setReadFailed(bool failed);
@@ -156,4 +171,9 @@ private:
     std::atomic_bool m_cancel = false;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    RemoteChangePoll *m_poll = nullptr;
+    // The folder whose file system was looked at last, and whether the watcher misses other
+    // machines' changes there.
+    QString m_factsFolder;
+    bool m_watcherBlindThere = false;
 };

@@ -50,6 +50,7 @@ private slots:
     void changeOfALineChangedElsewhereIsRefused();
     void appendLandsAtTheTrueEndAndIsLoggedWithIt();
     void otherCopysChangeShowsWithoutRestart();
+    void otherMachinesChangeShowsByLookingAtTheFile();
     void changesOfEveryKindInAUtf16File_data();
     void changesOfEveryKindInAUtf16File();
     void writeFailureLeavesFileIntactAndTellsTheUser_data();
@@ -86,6 +87,7 @@ void TestSharedList::cleanup()
     FileChangeLock::setWaitFactory(nullptr);
     WindowLockWait::setShortMomentForTests(400);
     SharedPasswordList::setRefreshDelayForTests(150);
+    SharedPasswordList::setPollAlwaysForTests(false);
     m_env.reset();
 }
 
@@ -257,6 +259,42 @@ void TestSharedList::otherCopysChangeShowsWithoutRestart()
     QTRY_COMPARE(list.model()->lineCount(), 3);
     QCOMPARE(list.model()->lines(),
              (QStringList{QStringLiteral("ny-en"), QStringLiteral("to"), QStringLiteral("annen-0")}));
+}
+
+void TestSharedList::otherMachinesChangeShowsByLookingAtTheFile()
+{
+    // As on a network file system: the watcher is not asked (and would wait a minute, see init()),
+    // so only the looks at the file can show another copy's change.
+    SharedPasswordList::setPollAlwaysForTests(true);
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    SharedPasswordList list;
+    list.open(listPath());
+    QVERIFY(list.pollsForChanges());
+    const int reads = SharedPasswordList::listReadsForTests();
+
+    QProcess child;
+    startChild(child, {QStringLiteral("replace"), listPath(), QStringLiteral("0"), QStringLiteral("en"),
+                       QStringLiteral("ny-en")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->line(0), QStringLiteral("ny-en"), 3000);
+    // This change lands just after the look that showed the last one: a whole round passes before
+    // the next look.
+    startChild(child, {QStringLiteral("append"), listPath(), m_env->root() + QStringLiteral("annen.log"),
+                       QStringLiteral("1"), QStringLiteral("annen"), m_env->root() + QStringLiteral("annen.txt")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->lineCount(), 3, 3000);
+    // The list was read once for each change, not at the looks that found nothing new.
+    QCOMPARE(SharedPasswordList::listReadsForTests(), reads + 2);
+
+    // The window's own change is known to it: neither the look that sees the file changed nor the
+    // next ones read it.
+    QCOMPARE(list.append({QStringLiteral("mitt")}), 3);
+    QTest::qWait(4500);
+    QCOMPARE(SharedPasswordList::listReadsForTests(), reads + 2);
+    QCOMPARE(list.model()->lines(), (QStringList{QStringLiteral("ny-en"), QStringLiteral("to"),
+                                                 QStringLiteral("annen-0"), QStringLiteral("mitt")}));
 }
 
 void TestSharedList::changesOfEveryKindInAUtf16File_data()
