@@ -475,6 +475,35 @@ void TMainForm::openfile()
     openList();
     if (m_list->isLocked())
         unlockList();
+    else
+        suggestEncryptionOnce();
+}
+
+void TMainForm::suggestEncryptionOnce()
+{
+    // A scrambled list is only hidden from a glance: in a folder others share, whoever can read the
+    // folder can read the passwords. Said once for each folder.
+    const QString plain = PasswordListPath();
+    const QString folder = QFileInfo(plain).absolutePath();
+    if (m_list->state() != SharedPasswordList::State::Plain || !QFileInfo::exists(plain) ||
+        !DataFolderIsShared(folder))
+        return;
+    const QString remembered = CurrentSection();
+    SelectStandardSection();
+    const bool told = ReadSettingString(QStringLiteral("KrypteringForeslaattFor")) == folder;
+    if (!told)
+        WriteSettingString(QStringLiteral("KrypteringForeslaattFor"), folder);
+    SelectSection(remembered);
+    if (told || !ConfirmListSwitch(this, QStringLiteral("Krypter passordlisten"),
+                                   QStringLiteral("Passordlisten ligger i en mappe som andre deler (\"%1\"), og den er "
+                                                  "ikke kryptert: alle som kan lese mappen, kan lese passordene.\n\n"
+                                                  "Krypter den, så kan bare de du gir tilgang lese den. Du blir spurt "
+                                                  "om dette bare denne ene gangen; det kan gjøres senere med "
+                                                  "«Krypter passordlisten…» under «Muligheter».")
+                                       .arg(folder),
+                                   QStringLiteral("Krypter…")))
+        return;
+    Krypter1Click();
 }
 
 void TMainForm::savefile() { m_list->save(PasswordListPath()); }
@@ -491,9 +520,12 @@ void TMainForm::FormShow()
         return;
     }
     openList();
-    // The passphrase is asked for once the window is on the screen, showing the list locked.
+    // The passphrase is asked for once the window is on the screen, showing the list locked; a
+    // plain list in a shared folder is suggested encrypted there.
     if (m_list->isLocked())
         QTimer::singleShot(0, this, [this] { RunHandler([this] { unlockList(); }); });
+    else
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { suggestEncryptionOnce(); }); });
 }
 
 bool TMainForm::FormClose()

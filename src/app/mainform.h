@@ -102,6 +102,8 @@ public:
     void selectLine(int index);
 
     void openfile();
+    // Once for each folder: a plain list in a folder others share is suggested encrypted.
+    void suggestEncryptionOnce();
     void savefile();
 
     // Event handlers.

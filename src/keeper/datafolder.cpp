@@ -154,6 +154,17 @@ QString listFinding(const QString &folder)
 
 } // namespace
 
+bool DataFolderIsShared(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return (info.st_mode & S_IWOTH) ||
+           platform::newFileModeIn(name.toStdString(), platform::FileAccess::FolderGroup).forGroup ||
+           platform::fileSystemFacts(name.toStdString()).kind != platform::FileSystemKind::Local;
+}
+
 DataFolderCheck CheckDataFolder(const QString &given)
 {
     DataFolderCheck check;

@@ -35,6 +35,10 @@ DataFolderCheck CheckDataFolder(const QString &folder);
 // Returns 0, or the system's error number with the file as it was.
 int KeepDataFolder(const QString &folder);
 
+// Whether others share `folder`: a group shares it (see platform::newFileModeIn), anyone may
+// write it, or it lies on a file server or FUSE file system.
+bool DataFolderIsShared(const QString &folder);
+
 // What the person is told once the folder is kept, and when it could not be kept (`error` from
 // KeepDataFolder).
 QString DataFolderKeptText(const DataFolderCheck &check);

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -90,6 +91,8 @@ private slots:
     void damagedFileIsNotOpened();
     void switchingOnAndOffFromTheMenu_data();
     void switchingOnAndOffFromTheMenu();
+    void plainListInASharedFolderIsSuggestedEncryptedOnce_data();
+    void plainListInASharedFolderIsSuggestedEncryptedOnce();
     void lockEmptiesTheWindowAndForgetsTheKey_data();
     void lockEmptiesTheWindowAndForgetsTheKey();
     void bothFormsOpenNeither();
@@ -337,6 +340,44 @@ void TestEncryptedWindow::damagedFileIsNotOpened()
     QVERIFY(m_form->close());
     QCOMPARE(readBytes(encryptedPath()), damaged);
     QVERIFY(!QFile::exists(plainPath()));
+}
+
+void TestEncryptedWindow::plainListInASharedFolderIsSuggestedEncryptedOnce_data()
+{
+    QTest::addColumn<unsigned>("folderMode");
+    QTest::addColumn<bool>("suggested");
+    QTest::newRow("a group's folder") << 02770u << true;
+    QTest::newRow("a private folder") << 0700u << false;
+}
+
+void TestEncryptedWindow::plainListInASharedFolderIsSuggestedEncryptedOnce()
+{
+    QFETCH(unsigned, folderMode);
+    QFETCH(bool, suggested);
+    SavePasswordList(plainPath(), threeLines(), std::nullopt);
+    const QString folder = QFileInfo(plainPath()).absolutePath();
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folderMode), 0);
+
+    // Two starts: the question comes at the first only.
+    QStringList questions;
+    for (int start = 0; start < 2; ++start) {
+        QObject answering;
+        onModal<QMessageBox>(&answering, [&](QMessageBox *box) {
+            questions.append(box->text());
+            clickButton(box, QStringLiteral("Avbryt"));
+        });
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTest::qWait(300);
+        m_form.reset();
+    }
+    QCOMPARE(questions.size(), suggested ? 1 : 0);
+    if (suggested)
+        QVERIFY2(questions.first().contains(folder) && questions.first().contains(QStringLiteral("ikke kryptert")),
+                 qPrintable(questions.first()));
+    // Declined: the list stays as it was.
+    QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Plain);
 }
 
 void TestEncryptedWindow::switchingOnAndOffFromTheMenu_data()
