@@ -13,6 +13,11 @@
 // alone; the key derivation (Argon2id of the person's key file) apart; and the peak memory of a
 // load and a change against the file's size, each measured in a process of its own.
 // `bench_list --store` prints only these figures.
+//
+// `bench_list --shares`, run inside tests/shares/shareworld.sh (bench/run.sh shares), measures the
+// list on real shares instead: one change of a 100,000-line list on each share beside one synced
+// write of the same bytes on that share, and what the window's 2-second look for other machines'
+// changes costs while nothing changes (the time of one look, and the bytes the process reads).
 #include "app/application.h"
 #include "app/mainform.h"
 #include "benchpasswords.h"
@@ -27,6 +32,7 @@
 #include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
 #include "keeper/sharedpasswordlist.h"
+#include "platform/atomicwrite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -527,6 +533,94 @@ void windowFigures()
     std::printf("main window shown with 1000000 lines: %.1f ms\n", shown);
 }
 
+// Bytes this process has read through read() and its kin so far (/proc/self/io, "rchar").
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+void shareFigures(const QString &localFolder)
+{
+    struct Share {
+        const char *name;
+        QString folder;
+    };
+    QList<Share> shares{{"local disk", localFolder}};
+    for (const auto &[name, variable] : {std::pair{"Samba (smbnetfs)", "KODESKRIN_SMB_A"}, {"SSH (sshfs)", "KODESKRIN_SSH_A"}}) {
+        const QString folder = qEnvironmentVariable(variable);
+        if (folder.isEmpty())
+            std::printf("%s: not measured, %s\n", name,
+                        qPrintable(qEnvironmentVariable((QByteArray(variable).chopped(2) + "_MISSING").constData(),
+                                                        QStringLiteral("not mounted"))));
+        else
+            shares.append({name, folder});
+    }
+    constexpr int count = 100000;
+    constexpr int runs = 9;
+    const QStringList passwords = makePasswords(count);
+    std::printf("\nThe list on shares, %d lines, medians of %d\n", count, runs);
+    std::printf("%-18s %10s %10s %14s %6s %10s %14s\n", "share", "change ms", "append ms", "synced wr. ms", "ratio",
+                "look ms", "bytes read");
+    for (const Share &share : shares) {
+        const QString folder = share.folder + QStringLiteral("/benk-%1").arg(QCoreApplication::applicationPid());
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/passordliste.txt");
+        SavePasswordList(path, passwords, std::nullopt);
+        PasswordListStore store(path);
+        CompactLines lines = *store.adopt(PasswordListStore::read(path));
+        std::vector<double> change, append, floor;
+        const QString floorPath = folder + QStringLiteral("/synket-skriving");
+        for (int i = 0; i < runs; ++i) {
+            change.push_back(changeInPlace(store, lines));
+            floor.push_back(syncedWrite(floorPath, fileBytes(path)));
+            append.push_back(appendOne(store, lines));
+        }
+        QFile::remove(floorPath);
+
+        // The window on the same list: how long one look takes, and what it reads while nothing
+        // changes (three looks).
+        std::vector<double> look;
+        const std::string plain = QFile::encodeName(path).toStdString();
+        const std::string encrypted = QFile::encodeName(EncryptedListPathBeside(path)).toStdString();
+        for (int i = 0; i < 21; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const platform::FileIdentity seen[2] = {platform::fileIdentity(plain), platform::fileIdentity(encrypted)};
+            look.push_back(msSince(timer));
+            if (!seen[0].exists)
+                std::abort();
+        }
+        qint64 readWhileIdle = -1;
+        {
+            SharedPasswordList window;
+            window.open(path);
+            if (window.pollsForChanges() == (share.folder == localFolder))
+                std::abort();
+            // What reading the counter itself reads, taken off.
+            const qint64 itself = -(bytesReadSoFar() - bytesReadSoFar());
+            const qint64 before = bytesReadSoFar();
+            QTest::qWait(6500);
+            readWhileIdle = window.pollsForChanges() ? bytesReadSoFar() - before - itself : -1;
+        }
+        const double ratio = std::max(median(change), median(append)) / median(floor);
+        std::printf("%-18s %10.1f %10.1f %14.1f %6.2f %10.3f %14s\n", share.name, median(change), median(append),
+                    median(floor), ratio, median(look),
+                    readWhileIdle < 0 ? "(no looks)" : qPrintable(QString::number(readWhileIdle)));
+        QDir(folder).removeRecursively();
+    }
+    std::printf("(change, append: one change of the list from taking its lock to releasing it; synced wr.: the\n"
+                " bytes the change wrote, written to a new file on the same share and synced; goal for the\n"
+                " ratio on a share: at most 1.5. look: one look of the window for other machines' changes (a\n"
+                " stat of the list and of its encrypted form); bytes read: what the process read in 6.5 s of\n"
+                " looks every 2 s while nothing changed, goal 0; a local disk is watched, not looked at)\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -534,6 +628,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--store-memory") == 0)
         return storeMemory(argc, argv);
     const bool storeOnly = argc > 1 && std::strcmp(argv[1], "--store") == 0;
+    const bool sharesOnly = argc > 1 && std::strcmp(argv[1], "--shares") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
@@ -542,6 +637,10 @@ int main(int argc, char **argv)
     KodeskrinApplication app(argc, argv);
     LogModuleStart();
     StartEnvironment({});
+    if (sharesOnly) {
+        shareFigures(dir.path());
+        return 0;
+    }
     if (!storeOnly)
         windowFigures();
     storeFigures(dir.path(), QCoreApplication::applicationFilePath());
