@@ -193,11 +193,12 @@ std::string asideName(const std::string &lockPath)
 
 LockAttempt trySystemLock(const std::string &lockPath, const std::string &content, FileAccess access)
 {
+    const NewFileMode mode = newFileModeIn(folderOfPath(lockPath), access);
     for (int attempt = 0; attempt < 5; ++attempt) {
         bool created = false;
         int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.mode);
             created = fd >= 0;
             if (fd < 0 && errno == EEXIST)
                 continue;
@@ -207,10 +208,13 @@ LockAttempt trySystemLock(const std::string &lockPath, const std::string &conten
             fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
             const int error = errno;
+            // One that a colleague has just made is theirs alone until it gets its group.
+            if (error == EACCES && ::access(lockPath.c_str(), F_OK) == 0)
+                return {EWOULDBLOCK, {}, nullptr};
             return {meansBusy(error) ? EWOULDBLOCK : error, {}, nullptr};
         }
         if (created)
-            applyNewFileMode(fd, newFileModeIn(folderOfPath(lockPath), access));
+            applyNewFileMode(fd, mode);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             std::string holder = readOpenFile(fd);
@@ -243,14 +247,15 @@ LockAttempt trySystemLock(const std::string &lockPath, const std::string &conten
 
 LockAttempt tryRenewedFile(const std::string &lockPath, const std::string &content, FileAccess access)
 {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const NewFileMode mode = newFileModeIn(folderOfPath(lockPath), access);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.mode);
     if (fd < 0) {
         const int error = errno;
         if (!meansBusy(error))
             return {error, {}, nullptr};
         return {EWOULDBLOCK, readLockFile(lockPath), nullptr};
     }
-    applyNewFileMode(fd, newFileModeIn(folderOfPath(lockPath), access));
+    applyNewFileMode(fd, mode);
     std::string written(renewalPrefix);
     written.append(renewalDigits, '0');
     written += '\n';
