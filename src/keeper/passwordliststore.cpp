@@ -638,13 +638,13 @@ void PasswordListStore::writeChange(CommitStep &step, std::int64_t lockedAtNs, c
         // disk (`before`).
         const bool carry = step.edited && out.sealed;
         const CarriedSegments carried = out.bodySealed ? CarriedSegments::InPlace : CarriedSegments::FromFile;
-        const platform::FileOfVersion patchedFile(
+        platform::FileOfVersion patchedFile(
             QFile::encodeName(m_path).toStdString(),
             carry && carried == CarriedSegments::FromFile ? step.before : platform::FileIdentity());
         SealedListFile written;
         error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
                                     carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
-                                    patchedFile.descriptor(), &written);
+                                    patchedFile.descriptor(), &written, [&] { patchedFile.close(); });
         if (!error) {
             m_versionMark = SealedListHeadBytes(written);
             out.sealed = std::make_shared<const SealedListFile>(std::move(written));

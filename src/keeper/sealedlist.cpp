@@ -432,12 +432,15 @@ static int SealListBody(char *body, qsizetype size, const SealedListHeader &head
 
 int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
                         const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
-                        SealedListFile *written)
+                        SealedListFile *written, const std::function<void()> &carriedOver)
 {
     SealedListFile sealed;
-    if (const int error =
-            SealListBody(body, size, sealing.header, *sealing.listKey, known, edits, carried, knownFile, sealed))
-        return error;
+    const int sealError =
+        SealListBody(body, size, sealing.header, *sealing.listKey, known, edits, carried, knownFile, sealed);
+    if (carriedOver)
+        carriedOver();
+    if (sealError)
+        return sealError;
     const QByteArray head = SealedListHeadBytes(sealed);
     const int error = platform::writeFileAtomicallyWith(
         QFile::encodeName(path).toStdString(), platform::FileAccess::FolderGroup, [&](platform::FileSink &sink) {

@@ -126,7 +126,8 @@ bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBy
 // file open as `knownFile`, or in place), and only the others are sealed anew. Returns 0 or the
 // system's error number (EINVAL when segments that stand sealed in the body cannot be carried);
 // `written` then describes the new file, and `body` holds its segments as they stand in it. After a
-// failure `body` is of no further use.
+// failure `body` is of no further use. `carriedOver` is called once the segments carried over are
+// read, before the file is replaced: `knownFile` may be let go then.
 int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
                         const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
-                        SealedListFile *written);
+                        SealedListFile *written, const std::function<void()> &carriedOver = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -188,6 +189,22 @@ int createTemporaryFile(const std::string &file, std::string &temp, int &error)
     return -1;
 }
 
+// Renames `from` over `to`. Over SMB a file that another client has open just now cannot be
+// replaced (a sharing violation: EBUSY): a copy reading the list holds it for a moment only.
+int renameOver(const std::string &from, const std::string &to)
+{
+    constexpr int pauseMs = 10;
+    constexpr int longestWaitMs = 5000;
+    for (int waited = 0;; waited += pauseMs) {
+        if (::rename(from.c_str(), to.c_str()) == 0)
+            return 0;
+        const int error = errno;
+        if ((error != EBUSY && error != ETXTBSY) || waited >= longestWaitMs)
+            return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
+
 // Makes a rename in the folder durable. Some file systems cannot sync a folder; that is no error.
 int syncFolder(const std::string &path)
 {
@@ -302,8 +319,8 @@ int removeFileDurably(const std::string &path)
 
 int renameFileDurably(const std::string &from, const std::string &to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return errno;
+    if (const int error = renameOver(from, to))
+        return error;
     return syncFolder(to);
 }
 
@@ -340,6 +357,13 @@ FileOfVersion::FileOfVersion(const std::string &path, const FileIdentity &identi
 }
 
 FileOfVersion::~FileOfVersion() { DeferredFileRelease::hold(m_fd); }
+
+void FileOfVersion::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
 
 WriteTarget resolveWriteTarget(const std::string &path)
 {
@@ -414,20 +438,22 @@ std::string folderOfPath(const std::string &path) { return folderOf(path); }
 NewFileMode newFileModeIn(const std::string &folder, FileAccess access)
 {
     NewFileMode mode;
-    if (access == FileAccess::Shared) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode.mode = 0666 & ~mask;
-        return mode;
-    }
     if (access == FileAccess::OwnerOnly)
         return mode;
+    // Whatever the program makes where a group shares the folder is the group's, and no one
+    // else's; elsewhere a shared file is made as the umask says.
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const bool folderThere = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool groupShares = folderThere && ((info.st_mode & (S_IWGRP | S_ISGID)) ||
+                                             ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0);
+    if (!groupShares) {
+        if (access == FileAccess::Shared) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode.mode = 0666 & ~mask;
+        }
         return mode;
-    const bool defaultAcl = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0;
-    if (!(info.st_mode & (S_IWGRP | S_ISGID)) && !defaultAcl)
-        return mode;
+    }
     mode.mode = 0660;
     mode.forGroup = true;
     // A setgid folder gives its group to what is made in it by itself.
@@ -477,7 +503,7 @@ int writeFileAtomicallyWith(const std::string &path, FileAccess access, const st
         return error;
 
     NewFileMode mode = newFileModeIn(folderOf(file), access);
-    if (access == FileAccess::Shared && exists)
+    if (access == FileAccess::Shared && exists && !mode.forGroup)
         mode.mode = existing.st_mode & 07777;
     TemporaryFileSink sink(fd, path);
     error = fill(sink);
@@ -492,8 +518,8 @@ int writeFileAtomicallyWith(const std::string &path, FileAccess access, const st
     const int replaced = error == 0 && deferredRelease && exists && existing.st_size >= heldWhenReplacedFrom
                              ? ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW)
                              : -1;
-    if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
-        error = errno;
+    if (error == 0)
+        error = renameOver(temp, file);
     DeferredFileRelease::hold(replaced);
     if (error != 0) {
         ::unlink(temp.c_str());

@@ -11,11 +11,12 @@
 namespace platform {
 
 // Who may read and write a file the program makes.
+// Where a group shares the folder, every file but a person's own (OwnerOnly) is made read-write
+// for the folder's group and for no one else.
 enum class FileAccess {
-    Shared,      // as the user's umask says (an existing file keeps its mode)
+    Shared,      // elsewhere as the user's umask says (an existing file keeps its mode): the log
     OwnerOnly,   // the owner alone, wherever it lies: a person's own key and settings
-    FolderGroup, // the folder's group, read-write, where a group shares the folder; else the owner
-                 // alone. Never anyone else. For what colleagues share: the list and its files.
+    FolderGroup, // elsewhere the owner alone: the list and its files
 };
 
 // The mode and group a new file gets in `folder` for `access`. A folder counts as shared by a
@@ -138,6 +139,9 @@ public:
     FileOfVersion &operator=(const FileOfVersion &) = delete;
     // -1 when the file is not that version (or cannot be opened).
     int descriptor() const { return m_fd; }
+    // Lets the file go now, while it still has its name (over SMB a file held open cannot be
+    // replaced, not even by the program that holds it).
+    void close();
 
 private:
     int m_fd = -1;
