@@ -229,6 +229,12 @@ void TestFileLock::filesInAGroupFolderAreTheGroups()
     if (groupShares)
         QCOMPARE(groupOf(list), static_cast<unsigned>(group));
     QCOMPARE(modeOf(personal), 0600u);
+    // A file made as the umask says elsewhere (the log), also one that was there before.
+    const QString log = folder + QStringLiteral("kodeskrin_2.log");
+    QCOMPARE(writeWholeFile(log, "logg", FilePrivacy::Shared), 0);
+    QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0644), 0);
+    QCOMPARE(writeWholeFile(log, "logg 2", FilePrivacy::Shared), 0);
+    QCOMPARE(modeOf(log), groupShares ? 0660u : 0644u);
 
     // The lock file, while held (a renewed one stays while it is held).
     setKind(Kind::Renewed);
