@@ -8,13 +8,24 @@
 //   listchild append-and-wait LIST TEXT       appends one line, says "ok", waits to be killed
 //   listchild lock-and-wait LIST              takes the list's change lock, says "ok", waits
 //   listchild replace LIST INDEX OLD NEW      changes line INDEX (from 0) if it holds OLD
-#include "keeper/sharedpasswordlist.h"
+//   listchild append-and-stop LIST TEXT       appends one line; once it writes the list, under
+//                                             the lock, says "skriver" and stops itself (SIGSTOP);
+//                                             continued, finishes and says "ok"
+//   listchild watch LIST                      shows the list as the window does and says
+//                                             "COUNT<TAB>LAST LINE" at the start and whenever
+//                                             what it shows changes
 #include "env/eventlog.h"
 #include "env/filelock.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
+#include "platform/atomicwrite.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -67,6 +78,42 @@ int main(int argc, char **argv)
             if (lock.error())
                 return 4;
             sayOkAndWait();
+        }
+        if (command == QLatin1String("append-and-stop")) {
+            const std::string listName = QFileInfo(listPath).fileName().toStdString();
+            // The write may run on a thread of the store's.
+            std::atomic_bool stopped = false;
+            platform::setWriteFaultForTests([&](const std::string &path, size_t) {
+                if (path.find(listName) != std::string::npos && !stopped.exchange(true)) {
+                    std::printf("skriver\n");
+                    std::fflush(stdout);
+                    std::raise(SIGSTOP);
+                }
+                return 0;
+            });
+            list.open(listPath);
+            list.append({args.value(2)});
+            std::printf("ok\n");
+            return 0;
+        }
+        if (command == QLatin1String("watch")) {
+            list.open(listPath);
+            QString said;
+            const auto say = [&] {
+                const PasswordListModel *model = list.model();
+                const QString now =
+                    QStringLiteral("%1\t%2").arg(model->lineCount()).arg(model->line(model->lineCount() - 1));
+                if (now == said)
+                    return;
+                said = now;
+                std::printf("%s\n", now.toUtf8().constData());
+                std::fflush(stdout);
+            };
+            QObject::connect(list.model(), &PasswordListModel::rowsInserted, say);
+            QObject::connect(list.model(), &PasswordListModel::dataChanged, say);
+            QObject::connect(list.model(), &PasswordListModel::modelReset, say);
+            say();
+            return app.exec();
         }
         if (command == QLatin1String("replace")) {
             list.open(listPath);
