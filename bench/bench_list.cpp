@@ -552,7 +552,8 @@ void shareFigures(const QString &localFolder)
         QString folder;
     };
     QList<Share> shares{{"local disk", localFolder}};
-    for (const auto &[name, variable] : {std::pair{"Samba (smbnetfs)", "KODESKRIN_SMB_A"}, {"SSH (sshfs)", "KODESKRIN_SSH_A"}}) {
+    for (const auto &[name, variable] :
+         {std::pair{"Samba (smbnetfs)", "KODESKRIN_SMB_A"}, {"SSH (sshfs)", "KODESKRIN_SSH_A"}}) {
         const QString folder = qEnvironmentVariable(variable);
         if (folder.isEmpty())
             std::printf("%s: not measured, %s\n", name,

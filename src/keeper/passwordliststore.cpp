@@ -434,12 +434,12 @@ struct PasswordListStore::CommitStep {
     bool othersChanged = false;    // it is not the version this store knows
 
     ListCommit result;
-    ListFileBytes read;                        // the file as it is now, when read (opened)
-    QByteArray current;                        // the list's bytes in it
-    std::optional<TextEncoding> readEncoding;  // how it was read
-    ListFileBytes out;                         // what is to be written
+    ListFileBytes read;                            // the file as it is now, when read (opened)
+    QByteArray current;                            // the list's bytes in it
+    std::optional<TextEncoding> readEncoding;      // how it was read
+    ListFileBytes out;                             // what is to be written
     TextEncoding encoding = TextEncoding::Utf16LE; // how that is written
-    bool linesKnown = false;                   // whether result.lines is the list as written
+    bool linesKnown = false;                       // whether result.lines is the list as written
     // What will be known of the written file, or of the file as read (see know()).
     bool writtenForm = true;
     bool fileRead = false;
@@ -502,7 +502,8 @@ QList<int> followChanges(const QList<ListChange> &changes, qsizetype count,
                 appended[change.index - count] = change.texts.value(0);
         } else if (change.index >= 0 && change.index < count) {
             const auto earlier = replaced.find(change.index);
-            held = earlier != replaced.end() ? earlier->second == change.expected : holds(change.index, change.expected);
+            held =
+                earlier != replaced.end() ? earlier->second == change.expected : holds(change.index, change.expected);
             if (held)
                 replaced[change.index] = change.texts.value(0);
         }
@@ -612,8 +613,7 @@ void PasswordListStore::patchKeptBytes(CommitStep &step, const ListSealing *seal
     if (out.bodySealed)
         openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
             return sealing && out.sealed && sealing->header == out.sealed->header &&
-                   OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching,
-                                       newSize);
+                   OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching, newSize);
         };
     if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, step.shownLines, step.replaced, step.appended,
                                            m_encoding, &step.edits, openTouched)) {
@@ -638,9 +638,9 @@ void PasswordListStore::writeChange(CommitStep &step, std::int64_t lockedAtNs, c
         // disk (`before`).
         const bool carry = step.edited && out.sealed;
         const CarriedSegments carried = out.bodySealed ? CarriedSegments::InPlace : CarriedSegments::FromFile;
-        platform::FileOfVersion patchedFile(
-            QFile::encodeName(m_path).toStdString(),
-            carry && carried == CarriedSegments::FromFile ? step.before : platform::FileIdentity());
+        platform::FileOfVersion patchedFile(QFile::encodeName(m_path).toStdString(),
+                                            carry && carried == CarriedSegments::FromFile ? step.before
+                                                                                          : platform::FileIdentity());
         SealedListFile written;
         error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
                                     carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
@@ -720,8 +720,7 @@ ListCommit PasswordListStore::commit(const QList<ListChange> &changes, qsizetype
     ListCommit &result = step.result;
     const bool anythingLanded =
         std::any_of(result.landedAt.begin(), result.landedAt.end(), [](int at) { return at >= 0; });
-    const bool write =
-        (step.patch || !step.out.isNull()) && (rewriteWhole || anythingLanded || !step.before.exists);
+    const bool write = (step.patch || !step.out.isNull()) && (rewriteWhole || anythingLanded || !step.before.exists);
     if (beforeWrite)
         beforeWrite(result.landedAt);
     // What an encrypted list is sealed under when this change is written: its header and list key,

@@ -95,8 +95,8 @@ int writeAt(int fd, const char *data, size_t size, off_t at)
 // sshfs two makers at once get EPERM, over SMB a file another client holds open gives EBUSY.
 bool meansBusy(int error)
 {
-    return error == EEXIST || error == EPERM || error == EIO || error == EBUSY || error == ETXTBSY ||
-           error == EAGAIN || error == EINTR;
+    return error == EEXIST || error == EPERM || error == EIO || error == EBUSY || error == ETXTBSY || error == EAGAIN ||
+           error == EINTR;
 }
 
 // Ten digits of `number`, written without the C library's formatting (the keeper may call only
@@ -277,7 +277,7 @@ LockKind lockKindFor(const std::string &lockPath)
     if (const int kind = g_kindForTests; kind >= 0)
         return kind == 0 ? LockKind::SystemLock : LockKind::RenewedFile;
     return fileSystemFacts(folderOfPath(lockPath)).locksBindOtherMachines() ? LockKind::SystemLock
-                                                                             : LockKind::RenewedFile;
+                                                                            : LockKind::RenewedFile;
 }
 
 LockAttempt tryLockFile(const std::string &lockPath, LockKind kind, const std::string &content, FileAccess access)
