@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "env/commandline.h"
 #include "env/guimessages.h"
+#include "platform/nocoredumps.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -17,6 +18,8 @@ void print(std::FILE *stream, const QString &text) { std::fputs(text.toUtf8().co
 
 int main(int argc, char **argv)
 {
+    // The list's passwords and keys are in this process's memory: never in a core file.
+    platform::forbidCoreDumps();
     // The usage and the version are answered before any window system is asked for, so that they
     // work without a display.
     QStringList given;

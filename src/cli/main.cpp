@@ -10,6 +10,7 @@
 #include "env/filelock.h"
 #include "env/messages.h"
 #include "env/startup.h"
+#include "platform/nocoredumps.h"
 
 #include <QFileInfo>
 #include <csignal>
@@ -54,6 +55,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    // The passwords and keys a command holds are in this process's memory: never in a core file.
+    platform::forbidCoreDumps();
     // A reader that goes away early is seen as a failed write, not as a signal that ends the
     // program in the middle of what it was doing.
     std::signal(SIGPIPE, SIG_IGN);

@@ -317,6 +317,16 @@ int removeFileDurably(const std::string &path)
     return syncFolder(path);
 }
 
+int prepareOwnerOnlyFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 int renameFileDurably(const std::string &from, const std::string &to)
 {
     if (const int error = renameOver(from, to))

@@ -82,6 +82,11 @@ private:
     DeferredFileRelease *m_outer;
 };
 
+// Makes sure the file `path` exists and is readable by its owner only, for a file that another
+// writer (a PDF printer) fills afterwards: made empty when it is not there, its mode set to 0600
+// when it is. A symbolic link is refused (ELOOP). Returns 0 or the system's error number.
+int prepareOwnerOnlyFile(const std::string &path);
+
 // Removes the file `path` and syncs its folder, so that the removal survives a power cut. Returns 0
 // (also when there was no file) or the system's error number.
 int removeFileDurably(const std::string &path);

@@ -33,6 +33,7 @@ else()
         ${CMAKE_CURRENT_LIST_DIR}/lockfile.cpp
         ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
         ${CMAKE_CURRENT_LIST_DIR}/memorystatus.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/nocoredumps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
     )
 endif()

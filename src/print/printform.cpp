@@ -5,11 +5,14 @@
 #include "env/onscreen.h"
 #include "env/settings.h"
 #include "env/windowplacement.h"
+#include "platform/atomicwrite.h"
 #include "print/pageview.h"
+#include "print/recoverysheet.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -366,6 +369,10 @@ void TPrintForm::PrintPage()
     if (!PrintTitle.isEmpty())
         printer.setDocName(PrintTitle);
 
+    // A PDF of a page that shows a key is its owner's alone from its first byte.
+    if (!printer.outputFileName().isEmpty() && PageShowsRecoveryKey(PrintEngine.PageProc) &&
+        platform::prepareOwnerOnlyFile(QFile::encodeName(printer.outputFileName()).toStdString()) != 0)
+        throw KodeskrinError(printerStartErrorText(printer));
     QPainter painter;
     if (!painter.begin(&printer))
         throw KodeskrinError(printerStartErrorText(printer));

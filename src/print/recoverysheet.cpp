@@ -4,6 +4,7 @@
 #include "env/eventlog.h"
 #include "keeper/phonetic.h"
 #include "keeper/recoverykey.h"
+#include "platform/atomicwrite.h"
 #include "print/letterhead.h"
 #include "print/pageview.h"
 #include "print/printform.h"
@@ -309,6 +310,8 @@ void ShowRecoverySheet(QWidget *parent, const SecretBytes &recoverySeed, const Q
     form->ShowPreview();
 }
 
+bool PageShowsRecoveryKey(const PageProcedure &page) { return page.target<SheetPage>() != nullptr; }
+
 void SaveRecoverySheetPdf(const QString &pdfPath, const SecretBytes &recoverySeed, const QString &listFolder)
 {
     const SheetContent sheet(recoverySeed, listFolder);
@@ -334,7 +337,7 @@ void SaveRecoverySheetPdf(const QString &pdfPath, const SecretBytes &recoverySee
     LayoutPage(area.width(), area.height());
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (platform::prepareOwnerOnlyFile(QFile::encodeName(pdfPath).toStdString()) != 0 || !painter.begin(&printer))
         throw KodeskrinError(cannotWriteText(pdfPath));
     painter.setRenderHint(QPainter::Antialiasing, false);
     PrintSurface surface;

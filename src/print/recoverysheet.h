@@ -5,6 +5,7 @@
 // keep and use the sheet. The key is held in guarded memory only while the sheet is shown or
 // written; it goes into no setting, no log and no file but the one printed or asked for.
 #include "keeper/secretbytes.h"
+#include "print/utskrift.h"
 
 #include <QString>
 
@@ -15,6 +16,10 @@ class QWidget;
 // closes, the page goes back to the test page and the copy of the key is wiped.
 void ShowRecoverySheet(QWidget *parent, const SecretBytes &recoverySeed, const QString &listFolder);
 
-// Writes the sheet as a one-page PDF file at `pdfPath`. Throws KodeskrinError when the file
-// cannot be written; no half-written file is left behind.
+// Writes the sheet as a one-page PDF file at `pdfPath`, readable by its owner only. Throws
+// KodeskrinError when the file cannot be written; no half-written file is left behind.
 void SaveRecoverySheetPdf(const QString &pdfPath, const SecretBytes &recoverySeed, const QString &listFolder);
+
+// Whether `page` (the print engine's page procedure) draws a recovery sheet: a PDF of it holds the
+// key and is made readable by its owner only.
+bool PageShowsRecoveryKey(const PageProcedure &page);

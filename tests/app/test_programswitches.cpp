@@ -1,13 +1,19 @@
 // The real program, started as a process of its own, answers "--help" and "--version" without a
 // window, and names every switch it does not know on standard error, also then.
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 class TestProgramSwitches : public QObject {
     Q_OBJECT
 private slots:
     void answersAndNamesUnknownSwitches_data();
     void answersAndNamesUnknownSwitches();
+    void neitherProgramCanBeDumped_data();
+    void neitherProgramCanBeDumped();
 };
 
 namespace {
@@ -57,6 +63,53 @@ void TestProgramSwitches::answersAndNamesUnknownSwitches()
     const QString answer = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(answer.startsWith(answerStart), qPrintable(answer));
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), errors);
+}
+
+void TestProgramSwitches::neitherProgramCanBeDumped_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("the window") << QStringLiteral(KODESKRIN_PROGRAM) << QStringList();
+    // Waits for the password on standard input.
+    QTest::newRow("the command line") << QStringLiteral(KODESKRIN_CLI) << QStringList{QStringLiteral("styrke")};
+}
+
+void TestProgramSwitches::neitherProgramCanBeDumped()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7777)));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"APPDATA", "USERPROFILE", "TEMP", "HOME"})
+        environment.insert(QString::fromLatin1(name), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess running;
+    running.setProcessEnvironment(environment);
+    running.setWorkingDirectory(home.path());
+    // A process that cannot be dumped has its /proc entries owned by root: run as someone else, so
+    // that the owner tells.
+    if (::geteuid() == 0) {
+        arguments.prepend(program);
+        arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                    arguments;
+        program = QStringLiteral("setpriv");
+    }
+    running.start(program, arguments);
+    QVERIFY(running.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(running.processId());
+    // Looked at once the program is past its first lines.
+    QTest::qWait(500);
+    QVERIFY(running.state() == QProcess::Running);
+    QFile limits(proc + QStringLiteral("limits"));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QString coreLimit = QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    QVERIFY2(coreLimit.simplified().startsWith(QStringLiteral("Max core file size 0 0 ")), qPrintable(coreLimit));
+    QCOMPARE(QFileInfo(proc + QStringLiteral("status")).ownerId(), 0u);
+    running.kill();
+    running.waitForFinished(30000);
 }
 
 QTEST_GUILESS_MAIN(TestProgramSwitches)

@@ -20,8 +20,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
+
+unsigned fileMode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 const QString user = QStringLiteral("testbruker@TESTDOMENE");
 
@@ -141,6 +148,8 @@ void TestRecoverySheet::sheetOpensTheList()
     const QString pdf = m_env->root() + QStringLiteral("gjenopprettingsark.pdf");
     SaveRecoverySheetPdf(pdf, seed, folder);
     QVERIFY(!PrintEngine.Printing);
+    // It holds the key: its owner's alone.
+    QCOMPARE(fileMode(pdf), 0600u);
     QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("Gjenopprettingsark for passordlisten")), qPrintable(text));
@@ -175,7 +184,6 @@ void TestRecoverySheet::unwritablePdfIsRefused()
 {
     const SecretBytes seed = NewRecoverySeed();
     const QString pdf = m_env->root() + QStringLiteral("finnes ikke/gjenopprettingsark.pdf");
-    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
     try {
         SaveRecoverySheetPdf(pdf, seed, m_env->root());
         QFAIL("a sheet was written into a folder that does not exist");
@@ -210,8 +218,14 @@ void TestRecoverySheet::previewPrintsTheSheetUntilClosed()
     QCoreApplication::processEvents();
     QVERIFY(m_env->boxes.isEmpty());
 
+    // A PDF of the sheet there before, readable by others, is its owner's alone once printed to.
     const QString sheetPdf = m_env->root() + QStringLiteral("fra forhåndsvisningen.pdf");
+    QFile before(sheetPdf);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.close();
+    QVERIFY(before.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString printed = printTo(sheetPdf);
+    QCOMPARE(fileMode(sheetPdf), 0600u);
     QVERIFY2(printed.contains(QStringLiteral("Gjenopprettingsark for passordlisten")), qPrintable(printed));
     QStringList typed;
     for (const SheetRow &row : keyRows(printed))
