@@ -260,6 +260,7 @@ void TMainForm::buildControls()
 
     // Says over the list that it is being read, or could not be read.
     m_listNotice = new QLabel(PassordListe->viewport());
+    m_listNotice->setTextFormat(Qt::PlainText); // says what was found on disk, file names and all
     m_listNotice->setObjectName(QStringLiteral("ListNotice"));
     m_listNotice->setGeometry(8, 8, 193 - 16, 263 - 16);
     m_listNotice->setAlignment(Qt::AlignCenter);
@@ -346,6 +347,7 @@ void TMainForm::buildMenus()
     Krypter1 = muligheter->addAction(QStringLiteral("Krypter passordlisten…"));
     SlaaAvKryptering1 = muligheter->addAction(QStringLiteral("Slå av kryptering…"));
     Personer1 = muligheter->addAction(QStringLiteral("Personer med tilgang…"));
+    ByttPassfrase1 = muligheter->addAction(QStringLiteral("Bytt passfrase…"));
     muligheter->addSeparator();
     Deltmappe1 = muligheter->addAction(QStringLiteral("Bruk en delt mappe…"));
     bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
@@ -353,6 +355,7 @@ void TMainForm::buildMenus()
     bind(Krypter1, &TMainForm::Krypter1Click);
     bind(SlaaAvKryptering1, &TMainForm::SlaaAvKryptering1Click);
     bind(Personer1, &TMainForm::Personer1Click);
+    bind(ByttPassfrase1, &TMainForm::ByttPassfrase1Click);
     bind(Deltmappe1, &TMainForm::Deltmappe1Click);
 
     QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
@@ -438,6 +441,7 @@ void TMainForm::showListState()
     Krypter1->setEnabled(!reading && state == State::Plain && !m_list->readFailed());
     SlaaAvKryptering1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
     Personer1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
+    ByttPassfrase1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
     Laas1->setEnabled(!reading && state == State::Encrypted);
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;
@@ -839,6 +843,22 @@ void TMainForm::Personer1Click()
         return;
     TPersonerForm form(this, PasswordListPath(), m_list->seal());
     form.exec();
+}
+
+void TMainForm::ByttPassfrase1Click()
+{
+    if (!m_list->isEncrypted())
+        return;
+    if (!HasPersonKey()) {
+        ShowErrorBox(QStringLiteral("Du har ingen nøkkel på denne maskinen, så det er ingen passfrase å bytte."));
+        return;
+    }
+    TPassfraseForm form(this, TPassfraseForm::Purpose::ChangePassphrase);
+    form.setChangeHandler(
+        [](const SecretBytes &current, const SecretBytes &next) { ChangePersonPassphrase(current, next); });
+    if (form.exec() == QDialog::Accepted)
+        ShowMessageBox(QStringLiteral("Bytt passfrase"),
+                       QStringLiteral("Passfrasen er byttet. Bruk den nye passfrasen neste gang du åpner listen."));
 }
 
 void TMainForm::Deltmappe1Click()

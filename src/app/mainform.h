@@ -71,6 +71,7 @@ public:
     QAction *Krypter1 = nullptr;
     QAction *SlaaAvKryptering1 = nullptr;
     QAction *Personer1 = nullptr; // the persons with access to the encrypted list
+    QAction *ByttPassfrase1 = nullptr; // a new passphrase for this person's key
     // Picks the data folder (one shared with colleagues, say).
     QAction *Deltmappe1 = nullptr;
     // Over the locked list: opens it again.
@@ -130,6 +131,8 @@ public:
     void Krypter1Click();
     void SlaaAvKryptering1Click();
     void Personer1Click();
+    // Seals this person's key under a new passphrase; the key, and so the list, stay as they are.
+    void ByttPassfrase1Click();
     // Asks for a data folder, checks it, keeps it in the settings and opens the list there.
     void Deltmappe1Click();
 

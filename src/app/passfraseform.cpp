@@ -7,6 +7,7 @@
 #include "keeper/accessrequest.h"
 #include "keeper/passwordlog.h"
 #include "keeper/personkeyfile.h"
+#include "keeper/personname.h"
 #include "keeper/sealedlist.h"
 
 #include <QCheckBox>
@@ -48,7 +49,9 @@ void wipe(QString &text)
 TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(parent), m_purpose(purpose)
 {
     setObjectName(QStringLiteral("PassfraseForm"));
-    setWindowTitle(purpose == Purpose::NewKey ? QStringLiteral("Ny nøkkel") : dialogTitle);
+    setWindowTitle(purpose == Purpose::NewKey             ? QStringLiteral("Ny nøkkel")
+                   : purpose == Purpose::ChangePassphrase ? QStringLiteral("Bytt passfrase")
+                                                          : dialogTitle);
     useWindowFont(this);
     setModal(true);
 
@@ -61,9 +64,23 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
     Label1->setBuddy(PassfraseEdit);
     layout->addWidget(Label1);
     layout->addWidget(PassfraseEdit);
-    if (purpose == Purpose::NewKey) {
-        Label1->setText(QStringLiteral("Ny passfrase for nøkkelen din:"));
-        Label2 = new QLabel(QStringLiteral("Gjenta passfrasen:"), this);
+    if (purpose == Purpose::ChangePassphrase) {
+        Label1->setText(QStringLiteral("Nåværende passfrase:"));
+        LabelNy = new QLabel(QStringLiteral("Ny passfrase (minst %1 tegn):").arg(MinimumPassphraseLength), this);
+        NyEdit = new QLineEdit(this);
+        NyEdit->setObjectName(QStringLiteral("NyEdit"));
+        NyEdit->setEchoMode(QLineEdit::Password);
+        LabelNy->setBuddy(NyEdit);
+        layout->addWidget(LabelNy);
+        layout->addWidget(NyEdit);
+    }
+    if (purpose == Purpose::NewKey || purpose == Purpose::ChangePassphrase) {
+        if (purpose == Purpose::NewKey)
+            Label1->setText(
+                QStringLiteral("Ny passfrase for nøkkelen din (minst %1 tegn):").arg(MinimumPassphraseLength));
+        Label2 = new QLabel(purpose == Purpose::NewKey ? QStringLiteral("Gjenta passfrasen:")
+                                                       : QStringLiteral("Gjenta den nye passfrasen:"),
+                            this);
         GjentaEdit = new QLineEdit(this);
         GjentaEdit->setObjectName(QStringLiteral("GjentaEdit"));
         GjentaEdit->setEchoMode(QLineEdit::Password);
@@ -74,6 +91,7 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
         Label1->setText(QStringLiteral("Passfrase for nøkkelen din:"));
     }
     MeldingLabel = new QLabel(this);
+    MeldingLabel->setTextFormat(Qt::PlainText);
     MeldingLabel->setObjectName(QStringLiteral("MeldingLabel"));
     MeldingLabel->setWordWrap(true);
     QPalette warning = MeldingLabel->palette();
@@ -86,6 +104,7 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
         HuskCheck = new QCheckBox(QStringLiteral("&Husk på denne maskinen"), this);
         HuskCheck->setObjectName(QStringLiteral("HuskCheck"));
         HuskGrunnLabel = new QLabel(this);
+        HuskGrunnLabel->setTextFormat(Qt::PlainText);
         HuskGrunnLabel->setObjectName(QStringLiteral("HuskGrunnLabel"));
         HuskGrunnLabel->setWordWrap(true);
         HuskGrunnLabel->hide();
@@ -101,8 +120,10 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
         connect(RecoveryBtn, &QPushButton::clicked, this, [this] { setTakesRecoveryKey(!m_recovery); });
     }
     buttons->addStretch();
-    AapneBtn =
-        new QPushButton(purpose == Purpose::NewKey ? QStringLiteral("Lag nøkkel") : QStringLiteral("Åpne"), this);
+    AapneBtn = new QPushButton(purpose == Purpose::NewKey             ? QStringLiteral("Lag nøkkel")
+                               : purpose == Purpose::ChangePassphrase ? QStringLiteral("Bytt")
+                                                                      : QStringLiteral("Åpne"),
+                               this);
     AapneBtn->setDefault(true);
     AvbrytBtn = new QPushButton(QStringLiteral("Avbryt"), this);
     AvbrytBtn->setAutoDefault(false);
@@ -116,6 +137,8 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
     // Whatever was typed goes with the dialog.
     connect(this, &QDialog::finished, this, [this] {
         PassfraseEdit->setText(QString());
+        if (NyEdit)
+            NyEdit->setText(QString());
         if (GjentaEdit)
             GjentaEdit->setText(QString());
     });
@@ -162,18 +185,34 @@ void TPassfraseForm::showProblem(const QString &text)
 void TPassfraseForm::AapneBtnClick()
 {
     QString typed = takeText(PassfraseEdit);
+    QString next = NyEdit ? takeText(NyEdit) : QString();
     QString again = GjentaEdit ? takeText(GjentaEdit) : QString();
-    if (typed.isEmpty()) {
+    const auto wipeAll = [&] {
+        wipe(typed);
+        wipe(next);
         wipe(again);
+    };
+    if (typed.isEmpty()) {
+        wipeAll();
         showProblem(m_recovery ? QStringLiteral("Skriv gjenopprettingsnøkkelen fra arket.")
-                               : QStringLiteral("Skriv passfrasen."));
+                    : m_purpose == Purpose::ChangePassphrase ? QStringLiteral("Skriv den nåværende passfrasen.")
+                                                             : QStringLiteral("Skriv passfrasen."));
         return;
     }
-    if (m_purpose == Purpose::NewKey && typed != again) {
-        wipe(typed);
-        wipe(again);
-        showProblem(QStringLiteral("Passfrasene er ikke like. Skriv den nye passfrasen to ganger."));
-        return;
+    // The new passphrase: `typed` for a new key, `next` for a change.
+    if (m_purpose == Purpose::NewKey || m_purpose == Purpose::ChangePassphrase) {
+        const QString &chosen = m_purpose == Purpose::NewKey ? typed : next;
+        if (chosen != again) {
+            wipeAll();
+            showProblem(QStringLiteral("Passfrasene er ikke like. Skriv den nye passfrasen to ganger."));
+            return;
+        }
+        const SecretBytes checked = SecretBytes::fromText(chosen);
+        if (const QString problem = NewPassphraseProblem(checked); !problem.isEmpty()) {
+            wipeAll();
+            showProblem(problem);
+            return;
+        }
     }
     wipe(again);
     try {
@@ -183,6 +222,12 @@ void TPassfraseForm::AapneBtnClick()
             if (m_recoveryHandler)
                 m_recoveryHandler(typed);
             wipe(typed);
+        } else if (m_purpose == Purpose::ChangePassphrase) {
+            const SecretBytes current = SecretBytes::fromText(typed);
+            const SecretBytes chosen = SecretBytes::fromText(next);
+            wipeAll();
+            if (m_changeHandler)
+                m_changeHandler(current, chosen);
         } else {
             const SecretBytes passphrase = SecretBytes::fromText(typed);
             wipe(typed);
@@ -190,11 +235,18 @@ void TPassfraseForm::AapneBtnClick()
                 m_passphraseHandler(passphrase);
         }
     } catch (const WrongPassphrase &) {
-        wipe(typed);
-        showProblem(QStringLiteral("Feil passfrase: den åpner ikke nøkkelen din. Prøv igjen."));
+        wipeAll();
+        showProblem(m_purpose == Purpose::ChangePassphrase
+                        ? QStringLiteral("Feil nåværende passfrase: den åpner ikke nøkkelen din. Passfrasen er ikke "
+                                         "byttet. Prøv igjen.")
+                        : QStringLiteral("Feil passfrase: den åpner ikke nøkkelen din. Prøv igjen."));
+        return;
+    } catch (const WeakPassphrase &error) {
+        wipeAll();
+        showProblem(error.text());
         return;
     } catch (const SealedListError &error) {
-        wipe(typed);
+        wipeAll();
         if (!m_recovery)
             throw;
         // A key that is typed wrong says so itself; a whole key of another list does not open this one.
@@ -204,7 +256,7 @@ void TPassfraseForm::AapneBtnClick()
                               .arg(error.text()));
         return;
     } catch (...) {
-        wipe(typed);
+        wipeAll();
         throw;
     }
     accept();
@@ -220,11 +272,14 @@ TIngenTilgangForm::TIngenTilgangForm(QWidget *parent, const QString &dataFolder,
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
+    // The folder's name and the fingerprint are shown as they are, never read as markup.
     Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     Label1->setMinimumWidth(340);
     layout->addWidget(Label1);
     FingeravtrykkLabel = new QLabel(this);
+    FingeravtrykkLabel->setTextFormat(Qt::PlainText);
     FingeravtrykkLabel->setObjectName(QStringLiteral("FingeravtrykkLabel"));
     FingeravtrykkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont fixed(QStringLiteral("Courier New"));
@@ -273,6 +328,13 @@ void TIngenTilgangForm::showFingerprint()
 
 void TIngenTilgangForm::TilgangBtnClick()
 {
+    // Said before a key is made for a request that could not be given access anyway.
+    const QString name = PasswordLogUser();
+    if (const QString problem = PersonNameProblem(name); !problem.isEmpty()) {
+        ShowErrorBox(QStringLiteral("Du kan ikke be om tilgang som «%1»: %2 Be den som styrer brukernavnene om hjelp.")
+                         .arg(VisiblePersonName(name), problem));
+        return;
+    }
     if (!HasPersonKey()) {
         TPassfraseForm newKey(this, TPassfraseForm::Purpose::NewKey);
         newKey.setPassphraseHandler([](const SecretBytes &passphrase) { CreatePersonKey(passphrase); });
@@ -281,7 +343,7 @@ void TIngenTilgangForm::TilgangBtnClick()
         showFingerprint();
     }
     const QByteArray publicKey = PersonPublicKey();
-    WriteAccessRequest(m_dataFolder, PasswordLogUser(), publicKey);
+    WriteAccessRequest(m_dataFolder, name, publicKey);
     // Told in the dialog itself, which keeps the fingerprint in view for the call to come.
     Label1->setText(QStringLiteral("Forespørselen din om tilgang er lagt i mappen til passordlisten (\"%1\").\n\n"
                                    "En person med tilgang gir deg tilgang fra «Personer med tilgang…». Les dette "
@@ -308,6 +370,7 @@ void TIngenTilgangForm::RecoveryBtnClick()
 bool ConfirmListSwitch(QWidget *parent, const QString &caption, const QString &question, const QString &yes)
 {
     QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText); // names the list's files
     QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
     QPushButton *noButton = box.addButton(QStringLiteral("Avbryt"), QMessageBox::RejectRole);
     box.setDefaultButton(noButton);

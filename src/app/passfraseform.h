@@ -1,7 +1,7 @@
 #pragma once
 // The small dialogs of the encrypted list: the passphrase of this person's key (or, instead, the
-// recovery key from the printed sheet), a new passphrase for a key made on first need, and what a
-// person without access is told, with the way to ask for it.
+// recovery key from the printed sheet), a new passphrase for a key made on first need or in place
+// of the current one, and what a person without access is told, with the way to ask for it.
 //
 // A typed secret goes into guarded memory (SecretBytes) and its edit box is emptied the moment it
 // is taken, whatever comes of it. The dialogs stay open until what was typed has done its work:
@@ -21,23 +21,29 @@ class TPassfraseForm : public QDialog {
     Q_OBJECT
 public:
     enum class Purpose {
-        OpenList, // the passphrase, or the recovery key, that opens the encrypted list
-        Confirm,  // the passphrase of the key, to use it (no recovery key)
-        NewKey,   // a new passphrase, asked twice, for a key made now
+        OpenList,         // the passphrase, or the recovery key, that opens the encrypted list
+        Confirm,          // the passphrase of the key, to use it (no recovery key)
+        NewKey,           // a new passphrase, asked twice, for a key made now
+        ChangePassphrase, // the current passphrase, and a new one asked twice
     };
     // Does the work with what was typed. Throwing WrongPassphrase, or SealedListError for a
     // recovery key, keeps the dialog open and says so in it; other errors show in an error box.
     using PassphraseHandler = std::function<void(const SecretBytes &passphrase)>;
     using RecoveryKeyHandler = std::function<void(const QString &typedKey)>;
+    // ChangePassphrase: does the change. Throwing WrongPassphrase (for `current`) keeps the dialog
+    // open and says so, as above.
+    using ChangeHandler = std::function<void(const SecretBytes &current, const SecretBytes &next)>;
 
     TPassfraseForm(QWidget *parent, Purpose purpose);
 
     QLabel *Label1 = nullptr;
-    QLineEdit *PassfraseEdit = nullptr;
-    QLabel *Label2 = nullptr;           // NewKey: "Gjenta passfrasen:"
-    QLineEdit *GjentaEdit = nullptr;    // NewKey
+    QLineEdit *PassfraseEdit = nullptr; // ChangePassphrase: the current passphrase
+    QLabel *LabelNy = nullptr;          // ChangePassphrase: "Ny passfrase:"
+    QLineEdit *NyEdit = nullptr;        // ChangePassphrase
+    QLabel *Label2 = nullptr;           // NewKey, ChangePassphrase: "Gjenta passfrasen:"
+    QLineEdit *GjentaEdit = nullptr;    // NewKey, ChangePassphrase
     QLabel *MeldingLabel = nullptr;     // what went wrong with what was typed
-    QPushButton *AapneBtn = nullptr;    // "Åpne" (NewKey: "Lag nøkkel")
+    QPushButton *AapneBtn = nullptr;    // "Åpne" (NewKey: "Lag nøkkel", ChangePassphrase: "Bytt")
     QPushButton *AvbrytBtn = nullptr;   // "Avbryt"
     QPushButton *RecoveryBtn = nullptr; // OpenList: "Gjenopprettingsnøkkel…", then "Passfrase…"
     QCheckBox *HuskCheck = nullptr;     // OpenList: "Husk på denne maskinen"
@@ -45,6 +51,7 @@ public:
 
     void setPassphraseHandler(PassphraseHandler handler) { m_passphraseHandler = std::move(handler); }
     void setRecoveryKeyHandler(RecoveryKeyHandler handler) { m_recoveryHandler = std::move(handler); }
+    void setChangeHandler(ChangeHandler handler) { m_changeHandler = std::move(handler); }
     // Whether the dialog now takes the recovery key instead of the passphrase.
     bool takesRecoveryKey() const { return m_recovery; }
     // Switches between the passphrase and the recovery key.
@@ -64,6 +71,7 @@ private:
     bool m_recovery = false;
     PassphraseHandler m_passphraseHandler;
     RecoveryKeyHandler m_recoveryHandler;
+    ChangeHandler m_changeHandler;
 };
 
 // A person without access to the encrypted list: told so, shown their key's fingerprint, and able

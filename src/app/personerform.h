@@ -2,7 +2,10 @@
 // "Personer med tilgang": who can open the encrypted list (name, key fingerprint, added when and
 // by whom), and who has asked for access from their own program. Access is given only after the
 // fingerprint has been compared with the asker, spelled with the phonetic alphabet so that it can
-// be read over the phone; removing a person gives the list a new key.
+// be read over the phone; removing a person gives the list a new key. A request whose name
+// PersonNameProblem refuses is shown as refused and cannot be given access; one whose name a person
+// with access has already, under another key, is given access only after a question of its own.
+// Names, fingerprints and file names are shown as plain text, never as markup.
 #include <QDialog>
 #include <memory>
 
@@ -21,6 +24,7 @@ public:
     QTreeWidget *Personer = nullptr;     // persons with access
     QPushButton *FjernTilgang = nullptr; // remove the selected person
     QTreeWidget *Foresporsler = nullptr; // requests waiting
+    QLabel *Merknad = nullptr;           // why the selected request is refused, or what to beware of
     QLabel *Fingeravtrykk = nullptr;     // the selected request's fingerprint, spelled
     QCheckBox *Sammenlignet = nullptr;   // "compared with the asker"
     QPushButton *GiTilgang = nullptr;    // give the selected request access

@@ -16,6 +16,7 @@
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
 #include "keeper/personkeyfile.h"
+#include "keeper/personname.h"
 #include "keeper/phonetic.h"
 #include "keeper/recoverykey.h"
 #include "keeper/reservation.h"
@@ -51,7 +52,7 @@ const std::map<QString, OperandCount> &commandOperands()
         {QStringLiteral("krypter"), {0, 0}},    {QStringLiteral("dekrypter"), {0, 0}},
         {QStringLiteral("nokkel"), {0, 0}},     {QStringLiteral("personer"), {0, 0}},
         {QStringLiteral("gi-tilgang"), {1, 1}}, {QStringLiteral("fjern-tilgang"), {1, 1}},
-        {QStringLiteral("datamappe"), {0, 1}},
+        {QStringLiteral("datamappe"), {0, 1}},  {QStringLiteral("bytt-passfrase"), {0, 0}},
     };
     return operands;
 }
@@ -343,6 +344,33 @@ void showKey(const CliRequest &request, StandardOutput &out)
 
 void toStandardError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
+// This person's key sealed under a new passphrase: the current one from --passfrase-fd or the
+// terminal, the new one from --ny-passfrase-fd (once) or the terminal (twice). Only the key file
+// changes; the list, its persons and a key kept in the keyring stay as they are.
+void changePassphrase(const CliRequest &request, StandardOutput &)
+{
+    if (!HasPersonKey())
+        throw CliFailure(ExitStatus::Encrypted,
+                         QStringLiteral("Du har ingen nøkkel ennå, så det er ingen passfrase å bytte."));
+    if ((request.passphraseFd < 0 || request.newPassphraseFd < 0) && !InputIsTerminal())
+        throw wrongUse(QStringLiteral("Passfrasen er ikke byttet: gi den nåværende passfrasen med --passfrase-fd FD "
+                                      "og den nye med --ny-passfrase-fd FD, eller kjør programmet på en terminal."));
+    const SecretBytes current = ReadSecret(request.passphraseFd, QStringLiteral("Nåværende passfrase: "));
+    const SecretBytes next = ReadSecret(request.newPassphraseFd,
+                                        QStringLiteral("Ny passfrase (minst %1 tegn): ").arg(MinimumPassphraseLength),
+                                        QStringLiteral("Gjenta den nye passfrasen: "));
+    try {
+        ChangePersonPassphrase(current, next);
+    } catch (const WeakPassphrase &error) {
+        throw CliFailure(ExitStatus::WrongUse, error.text() + QStringLiteral(" Ingenting er endret."));
+    } catch (const WrongPassphrase &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text());
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::Encrypted, error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
+    }
+    toStandardError(QStringLiteral("Passfrasen er byttet. Nøkkelen er den samme, så tilgangen din er som før.\n"));
+}
+
 // The encrypted list opened with this person's key: what the access commands work on.
 ListAccess openEncrypted(const CliRequest &request)
 {
@@ -371,7 +399,10 @@ bool confirmed(const CliRequest &request, const QString &question, const QString
 }
 
 // One line per person with access, tab between the fields: name, fingerprint, when added, by whom.
-// Then the requests waiting in the data folder, each with the public key to give access with.
+// Then the requests waiting in the data folder, each with the public key to give access with; a
+// request whose name is refused is marked so, with the reason on standard error, and one whose name
+// a person with access has already under another key is warned of there. Names are written as
+// VisiblePersonName shows them, so that no character in them acts on the terminal.
 void persons(const CliRequest &request, StandardOutput &out)
 {
     const ListAccess access = openEncrypted(request);
@@ -383,16 +414,29 @@ void persons(const CliRequest &request, StandardOutput &out)
         throw CliFailure(ExitStatus::ListUnavailable, error.text());
     }
     for (const ListPerson &person : std::as_const(header.persons))
-        out.write(line(QStringList{person.name, KeyFingerprint(person.publicKey), whenText(person.addedAt),
-                                   person.addedBy}
+        out.write(line(QStringList{VisiblePersonName(person.name), KeyFingerprint(person.publicKey),
+                                   whenText(person.addedAt), VisiblePersonName(person.addedBy)}
                            .join(QLatin1Char('\t'))));
     const QString folder = QFileInfo(access.plainPath).absolutePath();
     for (const AccessRequest &asking : PendingAccessRequests(folder)) {
         if (PersonWithFingerprint(header, KeyFingerprint(asking.publicKey)))
             continue;
-        out.write(line(QStringList{QStringLiteral("ber om tilgang"), asking.name, KeyFingerprint(asking.publicKey),
-                                   whenText(asking.askedAt), QString::fromLatin1(asking.publicKey.toBase64())}
+        const QString name = VisiblePersonName(asking.name);
+        const QString fingerprint = KeyFingerprint(asking.publicKey);
+        if (const QString problem = PersonNameProblem(asking.name); !problem.isEmpty()) {
+            out.write(line(QStringList{QStringLiteral("navnet nektes"), name, fingerprint, whenText(asking.askedAt)}
+                               .join(QLatin1Char('\t'))));
+            toStandardError(QStringLiteral("Forespørselen fra «%1» (%2) kan ikke få tilgang: %3\n")
+                                .arg(name, fingerprint, problem));
+            continue;
+        }
+        out.write(line(QStringList{QStringLiteral("ber om tilgang"), name, fingerprint, whenText(asking.askedAt),
+                                   QString::fromLatin1(asking.publicKey.toBase64())}
                            .join(QLatin1Char('\t'))));
+        if (const std::optional<ListPerson> other = PersonWithSameName(header, asking.name, asking.publicKey))
+            toStandardError(QStringLiteral("Advarsel: %1 har tilgang allerede, med en annen nøkkel (%2), enn den "
+                                           "som ber om tilgang (%3).\n")
+                                .arg(VisiblePersonName(other->name), KeyFingerprint(other->publicKey), fingerprint));
     }
 }
 
@@ -410,13 +454,35 @@ void grantAccess(const CliRequest &request, StandardOutput &)
     if (name.isEmpty())
         throw wrongUse(QStringLiteral("Ingen har bedt om tilgang med denne nøkkelen i datamappen; gi navnet med "
                                       "--navn BRUKER@DOMENE. Ingen tilgang er gitt."));
+    if (const QString problem = PersonNameProblem(name); !problem.isEmpty())
+        throw wrongUse(QStringLiteral("«%1» kan ikke få tilgang: %2 Ingen tilgang er gitt.")
+                           .arg(VisiblePersonName(name).left(80), problem));
+    std::optional<ListPerson> sameName;
+    try {
+        access.seal->open(PasswordListStore::readStored(access.path));
+        sameName = PersonWithSameName(access.seal->header(), name, key);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    // Another key under a name that has access is what a colleague who could write the data folder
+    // would leave: never given without --ja, not even on a terminal's yes.
+    if (sameName) {
+        const QString warning = QStringLiteral("Advarsel: %1 har tilgang allerede, med en annen nøkkel "
+                                               "(fingeravtrykk %2).")
+                                    .arg(VisiblePersonName(sameName->name), KeyFingerprint(sameName->publicKey));
+        if (!request.yes)
+            throw wrongUse(warning + QStringLiteral(" Ingen tilgang er gitt: gi --ja hvis du vet at personen har fått "
+                                                    "en ny nøkkel"));
+        toStandardError(warning + QLatin1Char('\n'));
+    }
     toStandardError(QStringLiteral("Fingeravtrykk: %1\nSammenlign det med det personen ser hos seg.\n")
                         .arg(KeyFingerprint(key)));
     if (!confirmed(request, QStringLiteral("Gi %1 tilgang til passordlisten?").arg(name),
                    QStringLiteral("Ingen tilgang er gitt")))
         return;
     try {
-        GrantListAccess(access.plainPath, access.path, *access.seal, name, key);
+        GrantListAccess(access.plainPath, access.path, *access.seal, name, key,
+                        sameName ? SameNameGrant::Confirmed : SameNameGrant::Refused);
     } catch (const KodeskrinError &error) {
         throw CliFailure(ExitStatus::ListUnavailable, error.text());
     }
@@ -439,7 +505,8 @@ void removeAccess(const CliRequest &request, StandardOutput &)
                          QStringLiteral("Ingen med tilgang har fingeravtrykket «%1» (se kodeskrin-cli personer).")
                              .arg(request.operands.at(0).left(64)));
     if (!confirmed(request,
-                   QStringLiteral("Fjerne tilgangen til %1? Listen får en ny nøkkel.").arg(person->name),
+                   QStringLiteral("Fjerne tilgangen til %1? Listen får en ny nøkkel.")
+                       .arg(VisiblePersonName(person->name)),
                    QStringLiteral("Tilgangen er ikke fjernet")))
         return;
     try {
@@ -449,7 +516,7 @@ void removeAccess(const CliRequest &request, StandardOutput &)
     }
     toStandardError(QStringLiteral("Tilgangen til %1 er fjernet, og listen har fått en ny nøkkel. Det personen "
                                    "allerede har lest eller kopiert, kan ikke tas tilbake.\n")
-                        .arg(person->name));
+                        .arg(VisiblePersonName(person->name)));
 }
 
 // Without an operand: the data folder the list lives in. With one: that folder, checked and kept
@@ -513,13 +580,15 @@ CliRequest ParseCliArguments(const QStringList &arguments)
                 throw wrongUse(QStringLiteral("--vent tar et antall sekunder fra 0 til 86400, ikke «%1».").arg(value));
             request.waitSeconds = static_cast<int>(seconds);
         } else if (argument == QLatin1String("--passfrase-fd") ||
+                   argument == QLatin1String("--ny-passfrase-fd") ||
                    argument == QLatin1String("--gjenopprettingsnokkel-fd")) {
             const QString value = valueOf(i);
             const qint64 fd = wholeNumber(value);
             if (fd < 0 || fd > 1023)
                 throw wrongUse(QStringLiteral("%1 tar et filnummer, ikke «%2».").arg(argument, value));
-            (argument == QLatin1String("--passfrase-fd") ? request.passphraseFd : request.recoveryKeyFd) =
-                static_cast<int>(fd);
+            (argument == QLatin1String("--passfrase-fd")      ? request.passphraseFd
+             : argument == QLatin1String("--ny-passfrase-fd") ? request.newPassphraseFd
+                                                               : request.recoveryKeyFd) = static_cast<int>(fd);
         } else if (looksLikeSwitch(argument)) {
             throw wrongUse(QStringLiteral("Ukjent valg «%1».").arg(argument));
         } else {
@@ -561,7 +630,7 @@ void RunCliCommand(const CliRequest &request, StandardOutput &out)
         {QStringLiteral("krypter"), encrypt}, {QStringLiteral("dekrypter"), decrypt},
         {QStringLiteral("nokkel"), showKey},  {QStringLiteral("personer"), persons},
         {QStringLiteral("gi-tilgang"), grantAccess}, {QStringLiteral("fjern-tilgang"), removeAccess},
-        {QStringLiteral("datamappe"), dataFolder},
+        {QStringLiteral("datamappe"), dataFolder}, {QStringLiteral("bytt-passfrase"), changePassphrase},
     };
     commands.at(request.command)(request, out);
     out.flush();

@@ -16,6 +16,7 @@ struct CliRequest {
     QString placeholder;    // --tekst, or the reserve dialog's text
     int waitSeconds = 25;   // --vent
     int passphraseFd = -1;  // --passfrase-fd
+    int newPassphraseFd = -1; // --ny-passfrase-fd (bytt-passfrase)
     int recoveryKeyFd = -1; // --gjenopprettingsnokkel-fd
 };
 

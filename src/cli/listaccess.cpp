@@ -36,9 +36,14 @@ PersonKeyPair PersonKeysFor(const CliSecretSources &secrets)
 {
     try {
         if (!HasPersonKey())
-            return CreatePersonKey(ReadSecret(secrets.passphraseFd, QStringLiteral("Ny passfrase for nøkkelen din: "),
-                                              QStringLiteral("Gjenta passfrasen: ")));
+            return CreatePersonKey(ReadSecret(
+                secrets.passphraseFd,
+                QStringLiteral("Ny passfrase for nøkkelen din (minst %1 tegn): ").arg(MinimumPassphraseLength),
+                QStringLiteral("Gjenta passfrasen: ")));
         return OpenPersonKeyFile(ReadSecret(secrets.passphraseFd, QStringLiteral("Passfrase: ")));
+    } catch (const WeakPassphrase &error) {
+        // Refused before anything is made: no key file, no list changed.
+        throw CliFailure(ExitStatus::WrongUse, error.text() + QStringLiteral(" Ingenting er endret."));
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {

@@ -33,6 +33,9 @@ QString CliUsageText(const QString &program)
                           "                   (sammenlign fingeravtrykket med personen først)\n"
                           "  fjern-tilgang FINGERAVTRYKK\n"
                           "                   fjerner personens tilgang og gir listen en ny nøkkel\n"
+                          "  bytt-passfrase   låser nøkkelen din med en ny passfrase (minst 12 tegn); den\n"
+                          "                   nåværende spørres først, den nye to ganger. Nøkkelen, listen\n"
+                          "                   og tilgangen er som før\n"
                           "  datamappe [MAPPE]\n"
                           "                   skriver mappen listen ligger i; med MAPPE: sjekker at listen\n"
                           "                   kan skrives og låses der, bruker den fra nå av (også i\n"
@@ -49,6 +52,9 @@ QString CliUsageText(const QString &program)
                           "                   (standard 25)\n"
                           "  --passfrase-fd FD\n"
                           "                   leser passfrasen til nøkkelen din fra filnummer FD (for skript)\n"
+                          "  --ny-passfrase-fd FD\n"
+                          "                   leser den nye passfrasen fra filnummer FD, én gang\n"
+                          "                   (bytt-passfrase)\n"
                           "  --gjenopprettingsnokkel-fd FD\n"
                           "                   åpner en kryptert liste med gjenopprettingsnøkkelen fra FD\n"
                           "  --help           viser denne hjelpen og avslutter\n"
@@ -61,11 +67,16 @@ QString CliUsageText(const QString &program)
                           "Avslutningsstatus:\n"
                           "  0  utført\n"
                           "  1  feil bruk (ukjent kommando, ugyldig nummer, tomt eller ugyldig passord,\n"
-                          "     en mappe som ikke finnes)\n"
+                          "     en ny passfrase på under 12 tegn, en mappe som ikke finnes)\n"
                           "  2  passordet finnes ikke, eller endringen ble nektet fordi linjen var endret\n"
                           "  3  passordlisten eller låsen kunne ikke leses eller skrives, eller datamappen\n"
                           "     kan ikke skrives eller låses\n"
-                          "  4  passordlisten er kryptert og kunne ikke åpnes\n")
+                          "  4  passordlisten er kryptert og kunne ikke åpnes\n"
+                          "\n"
+                          "gi-tilgang nekter et navn med usynlige tegn, styretegn, linjeskift, tegn som\n"
+                          "snur skriveretningen eller bokstaver fra ulike skrifter (status 1). Har en med\n"
+                          "tilgang samme navn med en annen nøkkel, gis tilgangen bare med --ja, også på\n"
+                          "en terminal.\n")
         .arg(program);
 }
 

@@ -2,6 +2,7 @@
 
 #include "env/textlines.h"
 #include "keeper/personkey.h"
+#include "keeper/personname.h"
 #include "platform/atomicwrite.h"
 
 #include <QDateTime>
@@ -17,12 +18,8 @@ const QByteArray FirstLine = QByteArrayLiteral("Kodeskrin tilgangsforespørsel 1
 // A request is a few lines; a larger file is not one.
 constexpr qint64 LargestRequest = 4096;
 
-QString compactFingerprint(const QByteArray &publicKey)
-{
-    return KeyFingerprint(publicKey).remove(QLatin1Char(' '));
-}
-
-// A name as the log and the header hold it: one line of printable characters.
+// A name that can be shown at all: one line without control characters. Whether it can be given
+// access is PersonNameProblem's to say, where the requests are shown.
 bool plausibleName(const QString &name)
 {
     if (name.isEmpty() || name.size() > 256)
@@ -60,11 +57,14 @@ std::optional<AccessRequest> readRequest(const QString &path)
 
 QString AccessRequestPath(const QString &dataFolder, const QByteArray &publicKey)
 {
-    return QDir(dataFolder).filePath(QStringLiteral("tilgang-%1.foresporsel").arg(compactFingerprint(publicKey)));
+    return QDir(dataFolder).filePath(QStringLiteral("tilgang-%1.foresporsel").arg(CompactKeyFingerprint(publicKey)));
 }
 
 void WriteAccessRequest(const QString &dataFolder, const QString &name, const QByteArray &publicKey)
 {
+    if (const QString problem = PersonNameProblem(name); !problem.isEmpty())
+        throw KodeskrinError(QStringLiteral("Kan ikke be om tilgang som «%1»: %2")
+                                 .arg(VisiblePersonName(name).left(80), problem));
     QByteArray bytes = FirstLine + '\n';
     bytes += "navn=" + name.toUtf8() + '\n';
     bytes += "nokkel=" + publicKey.toBase64() + '\n';

@@ -19,10 +19,11 @@ struct AccessRequest {
 // The request files' folder is the list's: "tilgang-<fingerprint>.foresporsel".
 QString AccessRequestPath(const QString &dataFolder, const QByteArray &publicKey);
 // Leaves a request for `name` with `publicKey` in `dataFolder` (a request of the same key is
-// replaced). Throws KodeskrinError when it cannot be written.
+// replaced). Throws KodeskrinError when PersonNameProblem refuses `name` or it cannot be written.
 void WriteAccessRequest(const QString &dataFolder, const QString &name, const QByteArray &publicKey);
 // The requests waiting in `dataFolder`, oldest first. Files that are not whole requests of this
-// program are passed over.
+// program are passed over; a name PersonNameProblem refuses is not, so that it can be shown as
+// refused.
 QList<AccessRequest> PendingAccessRequests(const QString &dataFolder);
 // The waiting request of `publicKey`, if there is one.
 std::optional<AccessRequest> PendingAccessRequest(const QString &dataFolder, const QByteArray &publicKey);

@@ -21,6 +21,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/listseal.cpp
     src/keeper/personkeyfile.cpp
     src/keeper/listencryption.cpp
+    src/keeper/personname.cpp
     src/keeper/accessrequest.cpp
     src/keeper/listpersons.cpp
     src/keeper/datafolder.cpp

@@ -5,6 +5,7 @@
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
+#include "keeper/personname.h"
 
 #include <QDateTime>
 
@@ -12,15 +13,12 @@
 
 namespace {
 
-// The person's name as the header and the log hold it: one line without control characters, within
-// the header's limit.
+// The person's name as the header and the log hold it, and as the persons dialog shows it.
 void checkName(const QString &name)
 {
-    const bool control =
-        std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (name.trimmed().isEmpty() || name.size() > 256 || control)
-        throw ListFileError(QStringLiteral("«%1» er ikke et navn på formen bruker@domene. Ingenting er endret.")
-                                .arg(name.left(64)));
+    if (const QString problem = PersonNameProblem(name); !problem.isEmpty())
+        throw ListFileError(QStringLiteral("«%1» kan ikke få tilgang: %2 Ingenting er endret.")
+                                .arg(VisiblePersonName(name).left(80), problem));
 }
 
 // One change of the header under the plain list's lock: the file read, `edit` applied (it may
@@ -28,7 +26,7 @@ void checkName(const QString &name)
 // read after `edit` has run.
 void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
                   const std::function<void(SealedListHeader &, const SecretBytes &)> &edit, bool newListKey,
-                  bool given, const QString &person)
+                  bool given, const QString &person, const QByteArray &publicKey)
 {
     const FileChangeLock lock(plainPath);
     if (lock.error())
@@ -42,7 +40,7 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     }
     const QString notDone = given ? QStringLiteral("Tilgangen er ikke gitt.") : QStringLiteral("Tilgangen er ikke fjernet.");
     try {
-        AppendListAccessLine(given, person);
+        AppendListAccessLine(given, person, publicKey);
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
@@ -54,7 +52,7 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
 } // namespace
 
 void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
-                     const QString &name, const QByteArray &publicKey)
+                     const QString &name, const QByteArray &publicKey, SameNameGrant sameName)
 {
     checkName(name);
     if (publicKey.size() != 32)
@@ -64,14 +62,19 @@ void GrantListAccess(const QString &plainPath, const QString &encryptedPath, con
             if (person.publicKey == publicKey)
                 throw ListFileError(QStringLiteral("%1 har tilgang allerede, med den samme nøkkelen. Ingenting er "
                                                    "endret.")
-                                        .arg(person.name));
+                                        .arg(VisiblePersonName(person.name)));
+        if (sameName == SameNameGrant::Refused)
+            if (const std::optional<ListPerson> other = PersonWithSameName(header, name, publicKey))
+                throw ListFileError(QStringLiteral("%1 har tilgang allerede, med en annen nøkkel (fingeravtrykk %2). "
+                                                   "Ingenting er endret.")
+                                        .arg(VisiblePersonName(other->name), KeyFingerprint(other->publicKey)));
         if (header.persons.size() >= MaximumListPersons)
             throw ListFileError(QStringLiteral("Listen kan ikke gi tilgang til flere enn %1 personer.")
                                     .arg(MaximumListPersons));
         header.persons.append({name, PasswordLogUser(), QDateTime::currentSecsSinceEpoch(), publicKey,
                                SealListKeyFor(publicKey, listKey)});
     };
-    changeHeader(plainPath, encryptedPath, seal, add, false, true, name);
+    changeHeader(plainPath, encryptedPath, seal, add, false, true, name, publicKey);
 }
 
 void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
@@ -92,7 +95,7 @@ void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, co
                                 .arg(KeyFingerprint(publicKey)));
     };
     // The name is known once the header is read: `removed` is filled before the log line is made.
-    changeHeader(plainPath, encryptedPath, seal, remove, true, false, removed);
+    changeHeader(plainPath, encryptedPath, seal, remove, true, false, removed, publicKey);
 }
 
 std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, const QString &fingerprint)
@@ -105,5 +108,14 @@ std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, 
         if (!wanted.isEmpty() && own == wanted)
             return person;
     }
+    return std::nullopt;
+}
+
+std::optional<ListPerson> PersonWithSameName(const SealedListHeader &header, const QString &name,
+                                             const QByteArray &publicKey)
+{
+    for (const ListPerson &person : header.persons)
+        if (person.publicKey != publicKey && SamePersonName(person.name, name))
+            return person;
     return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/textlines.h"
+#include "keeper/personkey.h"
+#include "keeper/personname.h"
 
 QString PasswordLogUser()
 {
@@ -48,12 +50,16 @@ void AppendRecoveryKeyOpeningLine()
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }
 
-void AppendListAccessLine(bool given, const QString &person)
+QString ListAccessLogText(bool given, const QString &person, const QByteArray &publicKey)
 {
-    const QString line = LogTimeStamp(CurrentLogTime()) +
-                         (given ? QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL %1 AV %2")
-                                : QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR %1 AV %2"))
-                             .arg(person, PasswordLogUser());
+    return (given ? QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL %1 (FINGERAVTRYKK %2) AV %3")
+                  : QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR %1 (FINGERAVTRYKK %2) AV %3"))
+        .arg(VisiblePersonName(person), CompactKeyFingerprint(publicKey), PasswordLogUser());
+}
+
+void AppendListAccessLine(bool given, const QString &person, const QByteArray &publicKey)
+{
+    const QString line = LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + ListAccessLogText(given, person, publicKey);
     if (const int error = AppendToLogFile({line}))
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the log records of passwords: who created, changed or deleted which number. The text of
 // a password never reaches the log.
+#include <QByteArray>
 #include <QString>
 
 // The logon name, "@" and the user's domain.
@@ -23,7 +24,10 @@ void AppendListEncryptionLine(bool on);
 // "PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV user@domain", appended at once when the
 // encrypted list is opened with the recovery key. Throws KodeskrinError when it cannot be written.
 void AppendRecoveryKeyOpeningLine();
-// "PASSORDLISTEN: TILGANG GITT TIL person AV user@domain" when `person` is given access,
-// "PASSORDLISTEN: TILGANG FJERNET FOR person AV user@domain" when it is taken away; appended at
-// once. Throws KodeskrinError when it cannot be written.
-void AppendListAccessLine(bool given, const QString &person);
+// "PASSORDLISTEN: TILGANG GITT TIL person (FINGERAVTRYKK 3f2a9c01…) AV user@domain" when `person`
+// with `publicKey` is given access, "PASSORDLISTEN: TILGANG FJERNET FOR person (FINGERAVTRYKK …) AV
+// user@domain" when it is taken away; appended at once. The fingerprint tells two persons of the
+// same name apart; the name is written as VisiblePersonName shows it. Throws KodeskrinError when
+// it cannot be written.
+QString ListAccessLogText(bool given, const QString &person, const QByteArray &publicKey);
+void AppendListAccessLine(bool given, const QString &person, const QByteArray &publicKey);

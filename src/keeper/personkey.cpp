@@ -172,3 +172,8 @@ QString KeyFingerprint(const QByteArray &publicKey)
         groups.append(hex.mid(i, 4));
     return groups.join(QLatin1Char(' '));
 }
+
+QString CompactKeyFingerprint(const QByteArray &publicKey)
+{
+    return KeyFingerprint(publicKey).remove(QLatin1Char(' '));
+}

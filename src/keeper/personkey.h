@@ -52,3 +52,5 @@ QByteArray PublicKeyOfPersonKey(const QByteArray &file);
 // What two people compare to know they speak of the same key: 32 hex digits of a hash of the
 // public key, in eight groups of four ("3f2a 9c01 …").
 QString KeyFingerprint(const QByteArray &publicKey);
+// The fingerprint without blanks, 32 hex digits: as request file names and the log carry it.
+QString CompactKeyFingerprint(const QByteArray &publicKey);

@@ -97,6 +97,7 @@ private slots:
     void lockEmptiesTheWindowAndForgetsTheKey();
     void bothFormsOpenNeither();
     void personWithoutAccessAsksForIt();
+    void passphraseIsChangedFromTheMenu();
 
 private:
     QString plainPath() const { return PasswordListPath(); }
@@ -408,6 +409,15 @@ void TestEncryptedWindow::switchingOnAndOffFromTheMenu()
     onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
         QCOMPARE(form->GjentaEdit != nullptr, !hasKey);
         if (!hasKey) {
+            // One character short of the rule: refused in the dialog, which stays open, no key made.
+            const QString tooShort = QStringLiteral("ællevetegn!");
+            QTest::keyClicks(form->GjentaEdit, tooShort);
+            typeAndOpen(form, tooShort);
+            QVERIFY(form->isVisible());
+            QVERIFY2(form->MeldingLabel->isVisible() &&
+                         form->MeldingLabel->text().contains(QStringLiteral("minst 12 tegn")),
+                     qPrintable(form->MeldingLabel->text()));
+            QVERIFY(!HasPersonKey());
             QTest::keyClicks(form->GjentaEdit, passphrase);
             typeAndOpen(form, passphrase);
         } else {
@@ -553,6 +563,61 @@ void TestEncryptedWindow::personWithoutAccessAsksForIt()
     QVERIFY(m_form->passwordList()->isLocked());
     QCOMPARE(m_form->passwords()->lineCount(), 0);
     QCOMPARE(readBytes(encryptedPath()), sealed);
+}
+
+void TestEncryptedWindow::passphraseIsChangedFromTheMenu()
+{
+    encryptForThisPerson(threeLines());
+    startAndOpen();
+    QVERIFY(m_form->ByttPassfrase1->isEnabled());
+    const QByteArray sealed = readBytes(encryptedPath());
+    const QByteArray keyFile = readBytes(PersonKeyPath());
+    const QByteArray publicKey = PersonPublicKey();
+    const QString next = QStringLiteral("nytt lengre passord æøå");
+
+    const auto fillIn = [](TPassfraseForm *form, const QString &current, const QString &chosen, const QString &again) {
+        QTest::keyClicks(form->PassfraseEdit, current);
+        QTest::keyClicks(form->NyEdit, chosen);
+        QTest::keyClicks(form->GjentaEdit, again);
+        QTest::mouseClick(form->AapneBtn, Qt::LeftButton);
+    };
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
+        // Each of these is said in the dialog, which stays open, and the key file is as it was.
+        const QList<std::pair<QStringList, QString>> refused{
+            {{QStringLiteral("feil passfrase"), next, next}, QStringLiteral("Feil nåværende passfrase")},
+            {{passphrase, QStringLiteral("for kort"), QStringLiteral("for kort")}, QStringLiteral("minst 12 tegn")},
+            {{passphrase, next, next + QLatin1Char('x')}, QStringLiteral("ikke like")},
+        };
+        for (const auto &[typed, said] : refused) {
+            fillIn(form, typed.at(0), typed.at(1), typed.at(2));
+            QVERIFY(form->isVisible());
+            QVERIFY2(form->MeldingLabel->text().contains(said), qPrintable(form->MeldingLabel->text()));
+            QVERIFY(form->PassfraseEdit->text().isEmpty() && form->NyEdit->text().isEmpty());
+            QCOMPARE(readBytes(PersonKeyPath()), keyFile);
+        }
+        fillIn(form, passphrase, next, next);
+    });
+    m_form->ByttPassfrase1->trigger();
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY2(m_env->boxes.first().text.contains(QStringLiteral("byttet")), qPrintable(m_env->boxes.first().text));
+
+    // The same key under the new passphrase alone, still the person's own file; the list untouched.
+    QVERIFY(readBytes(PersonKeyPath()) != keyFile);
+    QVERIFY_THROWS_EXCEPTION(WrongPassphrase, OpenPersonKeyFile(SecretBytes::fromText(passphrase)));
+    QCOMPARE(OpenPersonKeyFile(SecretBytes::fromText(next)).publicKey, publicKey);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(PersonKeyPath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(readBytes(encryptedPath()), sealed);
+
+    // Locked and opened again: the new passphrase opens the list as it was.
+    m_form->Laas1->trigger();
+    QVERIFY(!m_form->ByttPassfrase1->isEnabled());
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) { typeAndOpen(form, next); });
+    QTest::mouseClick(m_form->AapneListeBtn, Qt::LeftButton);
+    QTRY_VERIFY(m_form->passwordList()->isEncrypted() && !m_form->passwordList()->isLocked());
+    QCOMPARE(m_form->passwords()->lines(), threeLines());
 }
 
 QTEST_MAIN(TestEncryptedWindow)

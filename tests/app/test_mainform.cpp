@@ -265,7 +265,8 @@ void TestMainForm::controlsMenusAndHints()
                      QStringLiteral("  Lås Ctrl+L"), QStringLiteral("  Avslutt Ctrl+Q"), QStringLiteral("Muligheter"),
                      QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
                      QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
-                     QStringLiteral("  Personer med tilgang… "), QStringLiteral("  -"),
+                     QStringLiteral("  Personer med tilgang… "), QStringLiteral("  Bytt passfrase… "),
+                     QStringLiteral("  -"),
                      QStringLiteral("  Bruk en delt mappe… "), QStringLiteral("Hjelp"),
                      QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;

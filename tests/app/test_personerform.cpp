@@ -1,5 +1,7 @@
 // The persons dialog of an encrypted list, driven by mouse and keys: a request is given access only
 // once its fingerprint is compared, a person is removed after a question, and the file follows.
+// What a request says is shown as plain text; a refused name cannot be given access, and another
+// key under a name that has access needs a question of its own.
 #include "app/personerform.h"
 #include "env/eventlog.h"
 #include "env/textlines.h"
@@ -7,6 +9,7 @@
 #include "keeper/listencryption.h"
 #include "keeper/listpersons.h"
 #include "keeper/passwordlistfile.h"
+#include "keeper/personname.h"
 #include "keeper/phonetic.h"
 #include "testsupport/testenv.h"
 
@@ -42,6 +45,17 @@ void answerNextQuestion(QMessageBox::StandardButton answer)
     });
 }
 
+// The row of `table` whose fingerprint column is `publicKey`'s, or -1.
+int rowOf(QTreeWidget *table, const QByteArray &publicKey)
+{
+    for (int row = 0; row < table->topLevelItemCount(); ++row)
+        if (table->topLevelItem(row)->text(1) == KeyFingerprint(publicKey))
+            return row;
+    return -1;
+}
+
+void tick(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
+
 } // namespace
 
 class TestPersonerForm : public QObject {
@@ -50,6 +64,7 @@ private slots:
     void init();
     void cleanup();
     void requestIsGivenAccessOnceComparedAndRemovedAfterAQuestion();
+    void requestsAreShownPlainlyAndRefusedOrAskedAgain();
 
 private:
     QString dataFolder() const { return m_env->root() + QStringLiteral("data/"); }
@@ -118,7 +133,73 @@ void TestPersonerForm::requestIsGivenAccessOnceComparedAndRemovedAfterAQuestion(
 
     TextFile log;
     QCOMPARE(readTextFile(LogFileName, log), 0);
-    QVERIFY(log.lines.last().endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA AV ") + user));
+    QVERIFY(log.lines.last().endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ")
+                                          .arg(CompactKeyFingerprint(kari.publicKey)) +
+                                      user));
+}
+
+void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
+{
+    const QString plain = dataFolder() + QStringLiteral("passordliste.txt");
+    const QString encrypted = EncryptedListPathBeside(plain);
+    SavePasswordList(plain, {QStringLiteral("en")}, std::nullopt);
+    SwitchedOn on = EncryptList(plain, encrypted, user, NewPersonKeyPair());
+    const PersonKeyPair kari = NewPersonKeyPair();
+    GrantListAccess(plain, encrypted, *on.seal, QStringLiteral("kari@FIRMA"), kari.publicKey);
+
+    // Markup that, read as rich text, would show Kari's name and hide the asker's.
+    const QString markup = QStringLiteral("<b>kari@FIRMA</b><!--ola@FIRMA");
+    const QByteArray marked = NewPersonKeyPair().publicKey;
+    WriteAccessRequest(dataFolder(), markup, marked);
+    // The program writes no request under such a name; a colleague's hand does.
+    const QString hidden = QStringLiteral("kari\u200B@FIRMA");
+    const QByteArray refused = NewPersonKeyPair().publicKey;
+    writeBytes(AccessRequestPath(dataFolder(), refused),
+               "Kodeskrin tilgangsforespørsel 1\nnavn=" + hidden.toUtf8() + "\nnokkel=" + refused.toBase64() + "\ntid=7\n");
+    const QByteArray another = NewPersonKeyPair().publicKey;
+    WriteAccessRequest(dataFolder(), QStringLiteral("kari@FIRMA"), another);
+
+    TPersonerForm form(nullptr, plain, on.seal);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Foresporsler->topLevelItemCount(), 3);
+    const auto persons = [&] { return ReadSealedListHeader(readBytes(encrypted)).header.persons.size(); };
+
+    clickRow(form.Foresporsler, rowOf(form.Foresporsler, marked));
+    QCOMPARE(form.Fingeravtrykk->textFormat(), Qt::PlainText);
+    QVERIFY2(form.Fingeravtrykk->text().startsWith(QStringLiteral("Be %1 lese opp").arg(markup)),
+             qPrintable(form.Fingeravtrykk->text()));
+    QVERIFY(form.Merknad->isHidden());
+
+    // Refused: the reason, with the hidden character shown, and no way to give access.
+    clickRow(form.Foresporsler, rowOf(form.Foresporsler, refused));
+    QCOMPARE(form.Merknad->textFormat(), Qt::PlainText);
+    QVERIFY(form.Merknad->isVisible());
+    QVERIFY2(form.Merknad->text().contains(VisiblePersonName(hidden)) &&
+                 form.Merknad->text().contains(PersonNameProblem(hidden)),
+             qPrintable(form.Merknad->text()));
+    QVERIFY(form.Sammenlignet->isHidden());
+    QVERIFY(!form.GiTilgang->isEnabled());
+    form.Sammenlignet->setChecked(true);
+    QVERIFY(!form.GiTilgang->isEnabled());
+    form.giveAccess();
+    QCOMPARE(persons(), 3 - 1);
+
+    // Kari's name with another key: warned of, and a "No" to the second question gives nothing.
+    clickRow(form.Foresporsler, rowOf(form.Foresporsler, another));
+    QVERIFY(form.Merknad->isVisible());
+    QVERIFY2(form.Merknad->text().contains(KeyFingerprint(kari.publicKey)), qPrintable(form.Merknad->text()));
+    tick(form.Sammenlignet);
+    QVERIFY(form.GiTilgang->isEnabled());
+    answerNextQuestion(QMessageBox::No);
+    QTest::mouseClick(form.GiTilgang, Qt::LeftButton);
+    QCOMPARE(persons(), 2);
+    QVERIFY(PendingAccessRequest(dataFolder(), another));
+    answerNextQuestion(QMessageBox::Yes);
+    QTest::mouseClick(form.GiTilgang, Qt::LeftButton);
+    QCOMPARE(persons(), 3);
+    QVERIFY(!PendingAccessRequest(dataFolder(), another));
+    QVERIFY(m_env->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestPersonerForm)

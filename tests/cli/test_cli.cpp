@@ -4,7 +4,9 @@
 #include "env/inidocument.h"
 #include "env/startup.h"
 #include "env/textlines.h"
+#include "keeper/accessrequest.h"
 #include "keeper/passwordlistfile.h"
+#include "keeper/personkey.h"
 #include "keeper/phonetic.h"
 #include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
@@ -192,6 +194,9 @@ private slots:
     void readerGoingAwayEndsQuietly();
     void encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey();
     void secondPersonIsGivenAccessAndRemoved();
+    void firstPassphraseIsHeldToTheRule_data();
+    void firstPassphraseIsHeldToTheRule();
+    void passphraseIsChanged();
     void dataFolderIsCheckedAndKept_data();
     void dataFolderIsCheckedAndKept();
     void dataFolderChosenBeforeTheFirstStartStays();
@@ -542,17 +547,18 @@ void TestCli::readerGoingAwayEndsQuietly()
     QCOMPARE(readBytes(listPath()), before);
 }
 
-// Runs kodeskrin-cli through the shell, with the file $SECRET on file descriptor 3 and `input` on
-// standard input.
-CliRun runWithSecret(const QStringList &arguments, const QByteArray &input)
+// Runs kodeskrin-cli through the shell, with the file $SECRET on file descriptor 3 (and $NEWSECRET
+// on 4 when `newSecret` is set) and `input` on standard input.
+CliRun runWithSecret(const QStringList &arguments, const QByteArray &input, bool newSecret = false)
 {
     QProcess shell;
     QStringList words;
     for (const QString &argument : arguments)
         words.append(QLatin1Char('\'') + argument + QLatin1Char('\''));
     shell.start(QStringLiteral("/bin/bash"),
-                {QStringLiteral("-c"), QStringLiteral("exec '%1' %2 3<\"$SECRET\"")
-                                           .arg(QStringLiteral(KODESKRIN_CLI), words.join(QLatin1Char(' ')))});
+                {QStringLiteral("-c"), QStringLiteral("exec '%1' %2 3<\"$SECRET\"%3")
+                                           .arg(QStringLiteral(KODESKRIN_CLI), words.join(QLatin1Char(' ')),
+                                                newSecret ? QStringLiteral(" 4<\"$NEWSECRET\"") : QString())});
     shell.write(input);
     shell.closeWriteChannel();
     return finish(shell);
@@ -623,6 +629,92 @@ void TestCli::encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey()
         QVERIFY2(!message.contains(QStringLiteral("riktig")) && !message.contains(recoveryKey), qPrintable(message));
 }
 
+void TestCli::firstPassphraseIsHeldToTheRule_data()
+{
+    QTest::addColumn<QByteArray>("passphrase");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("empty") << QByteArray("\n") << 1;
+    QTest::newRow("no line at all") << QByteArray() << 1;
+    // Eleven characters in fourteen bytes: characters are counted, not bytes.
+    QTest::newRow("eleven characters") << QByteArray("blåbærsyltø\n") << 1;
+    QTest::newRow("twelve characters") << QByteArray("tolv tegn ok\n") << 0;
+}
+
+void TestCli::firstPassphraseIsHeldToTheRule()
+{
+    QFETCH(QByteArray, passphrase);
+    QFETCH(int, exitCode);
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    const QByteArray plain = readBytes(listPath());
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    writeBytes(secretFile, passphrase);
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    const QString keyFile = m_env->appDataBase() + QStringLiteral("etc/TESTBRUKER.nokkel");
+
+    const CliRun run =
+        runWithSecret({QStringLiteral("--passfrase-fd"), QStringLiteral("3"), QStringLiteral("krypter")}, {});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QFileInfo::exists(keyFile), exitCode == 0);
+    if (exitCode == 0)
+        return;
+    QVERIFY2(run.err.contains(QStringLiteral("minst 12 tegn")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(readBytes(listPath()), plain);
+    QVERIFY(!QFileInfo::exists(m_env->appDataBase() + QStringLiteral("data/passordliste.kryptert")));
+}
+
+void TestCli::passphraseIsChanged()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    const QString newSecretFile = m_env->root() + QStringLiteral("ny-hemmelig.txt");
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    qputenv("NEWSECRET", QFile::encodeName(newSecretFile));
+    const QByteArray old = "riktig hest batteri\n";
+    const QByteArray next = "blå stift i høyre lomme\n";
+    const auto run = [&](const QByteArray &current, const QStringList &arguments, const QByteArray &chosen = {}) {
+        writeBytes(secretFile, current);
+        writeBytes(newSecretFile, chosen);
+        return runWithSecret(QStringList{QStringLiteral("--passfrase-fd"), QStringLiteral("3")} + arguments, {},
+                             !chosen.isEmpty());
+    };
+    const QStringList change{QStringLiteral("--ny-passfrase-fd"), QStringLiteral("4"),
+                             QStringLiteral("bytt-passfrase")};
+    QCOMPARE(run(old, {QStringLiteral("krypter")}).exitCode, 0);
+    const QString encrypted = m_env->appDataBase() + QStringLiteral("data/passordliste.kryptert");
+    const QString keyFile = m_env->appDataBase() + QStringLiteral("etc/TESTBRUKER.nokkel");
+    const QByteArray sealed = readBytes(encrypted);
+    const QByteArray key = readBytes(keyFile);
+    const QString publicKey = run(old, {QStringLiteral("nokkel")}).out;
+
+    // A wrong current passphrase, or a new one too short: said, and nothing changed.
+    CliRun refused = run("feil hest batteri\n", change, next);
+    QCOMPARE(refused.exitCode, 4);
+    QVERIFY2(refused.err.contains(QStringLiteral("Passfrasen er feil")), qPrintable(refused.err));
+    refused = run(old, change, "kort\n");
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("minst 12 tegn")), qPrintable(refused.err));
+    QCOMPARE(readBytes(keyFile), key);
+
+    const CliRun changed = run(old, change, next);
+    QCOMPARE(changed.exitCode, 0);
+    QVERIFY(changed.out.isEmpty());
+    QVERIFY(readBytes(keyFile) != key);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    // The same key, the list untouched: the old passphrase opens nothing, the new one all of it.
+    QCOMPARE(readBytes(encrypted), sealed);
+    QCOMPARE(run(old, {QStringLiteral("liste")}).exitCode, 4);
+    const CliRun listed = run(next, {QStringLiteral("liste")});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, QStringLiteral("1\ten\n2\tto\n"));
+    QCOMPARE(run(next, {QStringLiteral("nokkel")}).out, publicKey);
+    for (const QString &message : logFileMessages())
+        QVERIFY2(!message.contains(QStringLiteral("hest")) && !message.contains(QStringLiteral("stift")),
+                 qPrintable(message));
+}
+
 void TestCli::secondPersonIsGivenAccessAndRemoved()
 {
     SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
@@ -672,6 +764,27 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
                       QStringLiteral("--ja")})
                  .exitCode,
              3);
+
+    // Kari's name with another key, left in the data folder by someone who can write it: refused
+    // with a warning naming Kari's fingerprint unless --ja says yes to it; a name hiding a character
+    // is refused even so.
+    const QByteArray othersKey = NewPersonKeyPair().publicKey;
+    const QString othersFingerprint = KeyFingerprint(othersKey);
+    WriteAccessRequest(m_env->appDataBase() + QStringLiteral("data/"), QStringLiteral("KARI@testdomene"), othersKey);
+    const QString others = QString::fromLatin1(othersKey.toBase64());
+    run = as(ola, {QStringLiteral("gi-tilgang"), others});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Advarsel")) && run.err.contains(karisFingerprint), qPrintable(run.err));
+    run = as(ola, {QStringLiteral("gi-tilgang"), others, QStringLiteral("--navn"),
+                   QStringLiteral("ola\u200B@TESTDOMENE"), QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("U+200B")), qPrintable(run.err));
+    QCOMPARE(as(ola, {QStringLiteral("personer")}).out.count(QLatin1Char('\n')), 3);
+    run = as(ola, {QStringLiteral("gi-tilgang"), others, QStringLiteral("--ja")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("Advarsel")), qPrintable(run.err));
+    QCOMPARE(as(ola, QStringList{QStringLiteral("fjern-tilgang"), othersFingerprint, QStringLiteral("--ja")}).exitCode,
+             0);
     run = asKari({QStringLiteral("ny")});
     QCOMPARE(run.exitCode, 1); // no password on standard input
     writeBytes(secretFile, kari);
@@ -706,8 +819,14 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
     QCOMPARE(run.out, QStringLiteral("1\ten\n2\tto\n3\ttre\n"));
 
     const QStringList logged = logFileMessages();
-    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL kari@TESTDOMENE AV ") + user));
-    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR kari@TESTDOMENE AV ") + user));
+    // The two grants of one name read apart by their fingerprints.
+    const auto compact = [](QString fingerprint) { return fingerprint.remove(QLatin1Char(' ')); };
+    for (const auto &[name, fingerprint] : {std::pair{QStringLiteral("kari@TESTDOMENE"), karisFingerprint},
+                                              std::pair{QStringLiteral("KARI@testdomene"), othersFingerprint}}) {
+        const QString person = QStringLiteral("%1 (FINGERAVTRYKK %2) AV ").arg(name, compact(fingerprint)) + user;
+        QVERIFY2(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL ") + person), qPrintable(person));
+        QVERIFY2(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR ") + person), qPrintable(person));
+    }
     QVERIFY(!readBytes(encrypted).contains(karisKey.toLatin1()));
 }
 

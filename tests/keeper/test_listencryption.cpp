@@ -188,7 +188,8 @@ void TestListEncryption::keyFileIsMadeOnceAndOpensWithItsPassphrase()
     QCOMPARE(::stat(QFile::encodeName(PersonKeyPath()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
     const QByteArray file = readBytes(PersonKeyPath());
-    QVERIFY_THROWS_EXCEPTION(KodeskrinError, CreatePersonKey(SecretBytes::fromText(QStringLiteral("en annen"))));
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError,
+                             CreatePersonKey(SecretBytes::fromText(QStringLiteral("en annen passfrase"))));
     QCOMPARE(readBytes(PersonKeyPath()), file);
 
     QCOMPARE(PersonPublicKey(), made.publicKey);

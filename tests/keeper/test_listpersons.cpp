@@ -7,6 +7,8 @@
 #include "keeper/listpersons.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
+#include "keeper/passwordlog.h"
+#include "keeper/personname.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>
@@ -36,6 +38,8 @@ private slots:
     void accessIsRefusedWithNothingChanged();
     void requestsAreReadBackAndStrangeFilesPassedOver_data();
     void requestsAreReadBackAndStrangeFilesPassedOver();
+    void namesThatReadAsAnotherAreRefused_data();
+    void namesThatReadAsAnotherAreRefused();
 
 private:
     QString dataFolder() const { return m_env->root() + QStringLiteral("data/"); }
@@ -93,10 +97,18 @@ void TestListPersons::removedPersonOpensNothingWrittenAfterwards()
 
     const QStringList log = logged();
     QCOMPARE(log.size(), 3);
-    QVERIFY2(log.at(1).endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL kari@FIRMA AV ") + user),
+    // The fingerprint tells two grants of one name apart; the key itself is never logged.
+    const QString fingerprint = CompactKeyFingerprint(kari.publicKey);
+    QCOMPARE(fingerprint.size(), 32);
+    QVERIFY2(log.at(1).endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL kari@FIRMA (FINGERAVTRYKK %1) AV ")
+                                    .arg(fingerprint) +
+                                user),
              qPrintable(log.at(1)));
-    QVERIFY2(log.at(2).endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA AV ") + user),
+    QVERIFY2(log.at(2).endsWith(
+                 QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ").arg(fingerprint) +
+                 user),
              qPrintable(log.at(2)));
+    QVERIFY(!log.join(QLatin1Char('\n')).contains(QString::fromLatin1(kari.publicKey.toBase64())));
 }
 
 void TestListPersons::accessIsRefusedWithNothingChanged()
@@ -107,9 +119,12 @@ void TestListPersons::accessIsRefusedWithNothingChanged()
     const QByteArray before = readBytes(encryptedPath());
     const qsizetype logLines = logged().size();
 
-    // Twice the same key; a name that would break the log's line; oneself; someone not there.
+    // Twice the same key; her name (in other capitals) with another key, unless that was said yes to;
+    // a name that would break the log's line; oneself; someone not there.
     QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
                                                             QStringLiteral("kari2@FIRMA"), kari.publicKey));
+    QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
+                                                            QStringLiteral("KARI@firma"), NewPersonKeyPair().publicKey));
     QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
                                                             QStringLiteral("per\nPASSORDLISTEN: x"),
                                                             NewPersonKeyPair().publicKey));
@@ -170,6 +185,65 @@ void TestListPersons::requestsAreReadBackAndStrangeFilesPassedOver()
     QVERIFY(written->askedAt > 0);
     RemoveAccessRequest(dataFolder(), own);
     QVERIFY(!PendingAccessRequest(dataFolder(), own));
+}
+
+void TestListPersons::namesThatReadAsAnotherAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("shownAs"); // as the dialog, the command line and the log show it
+    QTest::newRow("ASCII") << QStringLiteral("kari.nordmann@FIRMA") << true << QStringLiteral("kari.nordmann@FIRMA");
+    QTest::newRow("Norwegian letters") << QStringLiteral("bjørn.æsøy-å@FIRMA") << true
+                                       << QStringLiteral("bjørn.æsøy-å@FIRMA");
+    // Markup is no danger where names are shown as plain text: it is shown as typed.
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>@FIRMA") << true << QStringLiteral("<b>x</b>@FIRMA");
+    QTest::newRow("zero-width space") << QStringLiteral("userB\u200B@FIRMA") << false
+                                      << QStringLiteral("userB<U+200B>@FIRMA");
+    QTest::newRow("soft hyphen") << QStringLiteral("user\u00ADB@FIRMA") << false
+                                 << QStringLiteral("user<U+00AD>B@FIRMA");
+    // Cyrillic Ve, which looks like a Latin B.
+    QTest::newRow("Cyrillic among Latin") << QStringLiteral("user\u0412@FIRMA") << false
+                                          << QStringLiteral("user\u0412@FIRMA");
+    QTest::newRow("line separator") << QStringLiteral("userB@FIRMA\u2028PASSORDLISTEN") << false
+                                    << QStringLiteral("userB@FIRMA<U+2028>PASSORDLISTEN");
+    QTest::newRow("right-to-left override") << QStringLiteral("userB@\u202EAMRIF") << false
+                                            << QStringLiteral("userB@<U+202E>AMRIF");
+}
+
+void TestListPersons::namesThatReadAsAnotherAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QFETCH(QString, shownAs);
+    const QString problem = PersonNameProblem(name);
+    QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+    QCOMPARE(VisiblePersonName(name), shownAs);
+
+    // Asking: no request is written under a refused name.
+    const PersonKeyPair asker = NewPersonKeyPair();
+    bool written = true;
+    try {
+        WriteAccessRequest(dataFolder(), name, asker.publicKey);
+    } catch (const KodeskrinError &error) {
+        written = false;
+        QVERIFY2(error.text().contains(problem), qPrintable(error.text()));
+    }
+    QCOMPARE(written, accepted);
+    QCOMPARE(PendingAccessRequest(dataFolder(), asker.publicKey).has_value(), accepted);
+
+    // Giving access: refused with nothing changed, whoever calls.
+    SwitchedOn on = EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
+    const QByteArray before = readBytes(encryptedPath());
+    bool granted = true;
+    try {
+        GrantListAccess(plainPath(), encryptedPath(), *on.seal, name, asker.publicKey);
+    } catch (const ListFileError &error) {
+        granted = false;
+        QVERIFY2(error.text().contains(problem), qPrintable(error.text()));
+    }
+    QCOMPARE(granted, accepted);
+    if (!granted)
+        QCOMPARE(readBytes(encryptedPath()), before);
 }
 
 QTEST_GUILESS_MAIN(TestListPersons)
