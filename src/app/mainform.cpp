@@ -23,6 +23,7 @@
 #include "env/windowplacement.h"
 #include "keeper/datafolder.h"
 #include "keeper/listencryption.h"
+#include "keeper/listpersons.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
@@ -43,6 +44,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -745,6 +747,76 @@ void TMainForm::unlockList()
         throw;
     }
     m_programSelects = false;
+    // Opened with the recovery sheet, most likely for a lost passphrase: a new key is offered now.
+    if (openedWithRecoveryKey()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Ny nøkkel"),
+                        QStringLiteral("Du åpnet listen med gjenopprettingsnøkkelen. Vil du lage en ny nøkkel med en "
+                                       "ny passfrase nå?\n\n"
+                                       "Den nye nøkkelen får tilgang til listen, og den gamle nøkkelen din mister "
+                                       "tilgangen."),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("&Nei"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() == yes)
+            renewPersonKey();
+    }
+}
+
+bool TMainForm::openedWithRecoveryKey() const
+{
+    const std::shared_ptr<ListSeal> &seal = m_list->seal();
+    return m_list->isEncrypted() && seal && seal->publicKey() == seal->header().recoveryPublicKey;
+}
+
+void TMainForm::renewPersonKey()
+{
+    const std::shared_ptr<ListSeal> recoverySeal = m_list->seal();
+    if (!openedWithRecoveryKey())
+        return;
+    const QString plain = m_list->plainPath();
+    const QString encrypted = EncryptedListPathBeside(plain);
+    // A key the keyring remembered is replaced there by the new one.
+    QByteArray oldPublicKey;
+    try {
+        if (HasPersonKey())
+            oldPublicKey = PersonPublicKey();
+    } catch (const KodeskrinError &) {
+        // A damaged key file is replaced; nothing of it can be in the keyring.
+    }
+    const bool remembered =
+        !oldPublicKey.isEmpty() && PersonKeyringState().available && RememberedPersonKey(oldPublicKey).has_value();
+    RenewedPersonKey renewed;
+    TPassfraseForm form(this, TPassfraseForm::Purpose::NewKey);
+    form.setPassphraseHandler([&](const SecretBytes &passphrase) {
+        renewed = RenewPersonKey(plain, encrypted, *recoverySeal, passphrase);
+    });
+    if (form.exec() != QDialog::Accepted || renewed.keys.publicKey.isEmpty())
+        return;
+    if (remembered) {
+        try {
+            RememberPersonKey(renewed.keys);
+            ForgetPersonKey(oldPublicKey);
+        } catch (const KodeskrinError &error) {
+            ShowErrorBox(error.text());
+        }
+    }
+    // From now on the list is open as with the passphrase: with this person's new key.
+    auto seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(renewed.keys));
+    m_programSelects = true;
+    try {
+        m_list->openEncrypted(plain, std::move(seal));
+    } catch (...) {
+        m_programSelects = false;
+        throw;
+    }
+    m_programSelects = false;
+    ShowMessageBox(QStringLiteral("Ny nøkkel"),
+                   QStringLiteral("Du har en ny nøkkel, låst med den nye passfrasen, og den har tilgang til listen. "
+                                  "Bruk den nye passfrasen neste gang du åpner listen."));
 }
 
 void TMainForm::closePasswordDialogs()
@@ -849,6 +921,11 @@ void TMainForm::ByttPassfrase1Click()
 {
     if (!m_list->isEncrypted())
         return;
+    // Open with the recovery key, the passphrase is most likely lost: a new key takes its place.
+    if (openedWithRecoveryKey()) {
+        renewPersonKey();
+        return;
+    }
     if (!HasPersonKey()) {
         ShowErrorBox(QStringLiteral("Du har ingen nøkkel på denne maskinen, så det er ingen passfrase å bytte."));
         return;

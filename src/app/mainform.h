@@ -132,6 +132,7 @@ public:
     void SlaaAvKryptering1Click();
     void Personer1Click();
     // Seals this person's key under a new passphrase; the key, and so the list, stay as they are.
+    // With the list open with the recovery key, a new key takes the old one's place instead.
     void ByttPassfrase1Click();
     // Asks for a data folder, checks it, keeps it in the settings and opens the list there.
     void Deltmappe1Click();
@@ -167,6 +168,11 @@ private:
     // This person's key pair for switching the list on: opened with the passphrase, or made with a
     // new one on first need. False when the user gave up.
     bool personKeys(PersonKeyPair &keys);
+    // Whether the list is open with the recovery key rather than a person's key.
+    bool openedWithRecoveryKey() const;
+    // With the list open with the recovery key: a new key for this person under a new passphrase,
+    // given access in place of the old one (RenewPersonKey); the list is then open with it.
+    void renewPersonKey();
     // Closes the dialogs that show a password, and forgets what they held.
     void closePasswordDialogs();
     // Starts or stops the idle lock as the list is open encrypted or not.

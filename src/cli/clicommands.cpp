@@ -347,8 +347,15 @@ void toStandardError(const QString &text) { std::fputs(text.toUtf8().constData()
 // This person's key sealed under a new passphrase: the current one from --passfrase-fd or the
 // terminal, the new one from --ny-passfrase-fd (once) or the terminal (twice). Only the key file
 // changes; the list, its persons and a key kept in the keyring stay as they are.
+void renewPersonKey(const CliRequest &request);
+ListAccess openEncrypted(const CliRequest &request);
+
 void changePassphrase(const CliRequest &request, StandardOutput &)
 {
+    if (request.recoveryKeyFd >= 0) {
+        renewPersonKey(request);
+        return;
+    }
     if (!HasPersonKey())
         throw CliFailure(ExitStatus::Encrypted,
                          QStringLiteral("Du har ingen nøkkel ennå, så det er ingen passfrase å bytte."));
@@ -369,6 +376,38 @@ void changePassphrase(const CliRequest &request, StandardOutput &)
         throw CliFailure(ExitStatus::Encrypted, error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
     }
     toStandardError(QStringLiteral("Passfrasen er byttet. Nøkkelen er den samme, så tilgangen din er som før.\n"));
+}
+
+// With the recovery key instead of the current passphrase: a new key for this person, sealed
+// under the new passphrase, given access in place of the old key, which the list no longer names
+// (the list gets a new list key). The key file is replaced once the list names the new key.
+void renewPersonKey(const CliRequest &request)
+{
+    if (request.newPassphraseFd < 0 && !InputIsTerminal())
+        throw wrongUse(QStringLiteral("Ingen ny nøkkel er laget: gi den nye passfrasen med --ny-passfrase-fd FD, "
+                                      "eller kjør programmet på en terminal."));
+    const SecretBytes next = ReadSecret(request.newPassphraseFd,
+                                        QStringLiteral("Ny passfrase (minst %1 tegn): ").arg(MinimumPassphraseLength),
+                                        QStringLiteral("Gjenta den nye passfrasen: "));
+    // A passphrase that will be refused is refused before the list is opened and the opening logged.
+    if (const QString problem = NewPassphraseProblem(next); !problem.isEmpty())
+        throw CliFailure(ExitStatus::WrongUse, problem + QStringLiteral(" Ingenting er endret."));
+    const ListAccess access = openEncrypted(request);
+    RenewedPersonKey renewed;
+    try {
+        renewed = RenewPersonKey(access.plainPath, access.path, *access.seal, next);
+    } catch (const WeakPassphrase &error) {
+        throw CliFailure(ExitStatus::WrongUse, error.text() + QStringLiteral(" Ingenting er endret."));
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
+    toStandardError(QStringLiteral("Du har en ny nøkkel (fingeravtrykk %1), låst med den nye passfrasen, og den har "
+                                   "tilgang til listen.%2\n")
+                        .arg(KeyFingerprint(renewed.keys.publicKey),
+                             renewed.oldPublicKey.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" Den gamle nøkkelen (fingeravtrykk %1) har ikke tilgang lenger.")
+                                       .arg(KeyFingerprint(renewed.oldPublicKey))));
 }
 
 // The encrypted list opened with this person's key: what the access commands work on.

@@ -1,15 +1,21 @@
 #include "keeper/listpersons.h"
 
+#include "env/errors.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
+#include "keeper/personkeyfile.h"
 #include "keeper/personname.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -21,12 +27,13 @@ void checkName(const QString &name)
                                 .arg(VisiblePersonName(name).left(80), problem));
 }
 
+using HeaderEdit = std::function<void(SealedListHeader &, const SecretBytes &)>;
+
 // One change of the header under the plain list's lock: the file read, `edit` applied (it may
-// refuse with ListFileError), the access logged at once and the list written durably. `person` is
-// read after `edit` has run.
+// refuse with ListFileError), the access logged at once by `log` (run after `edit`) and the list
+// written durably. `given` says which change the error texts speak of.
 void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
-                  const std::function<void(SealedListHeader &, const SecretBytes &)> &edit, bool newListKey,
-                  bool given, const QString &person, const QByteArray &publicKey)
+                  const HeaderEdit &edit, bool newListKey, bool given, const std::function<void()> &log)
 {
     const FileChangeLock lock(plainPath);
     if (lock.error())
@@ -40,7 +47,7 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     }
     const QString notDone = given ? QStringLiteral("Tilgangen er ikke gitt.") : QStringLiteral("Tilgangen er ikke fjernet.");
     try {
-        AppendListAccessLine(given, person, publicKey);
+        log();
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
@@ -74,7 +81,8 @@ void GrantListAccess(const QString &plainPath, const QString &encryptedPath, con
         header.persons.append({name, PasswordLogUser(), QDateTime::currentSecsSinceEpoch(), publicKey,
                                SealListKeyFor(publicKey, listKey)});
     };
-    changeHeader(plainPath, encryptedPath, seal, add, false, true, name, publicKey);
+    changeHeader(plainPath, encryptedPath, seal, add, false, true,
+                 [&] { AppendListAccessLine(true, name, publicKey); });
 }
 
 void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
@@ -95,7 +103,81 @@ void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, co
                                 .arg(KeyFingerprint(publicKey)));
     };
     // The name is known once the header is read: `removed` is filled before the log line is made.
-    changeHeader(plainPath, encryptedPath, seal, remove, true, false, removed, publicKey);
+    changeHeader(plainPath, encryptedPath, seal, remove, true, false,
+                 [&] { AppendListAccessLine(false, removed, publicKey); });
+}
+
+RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListSeal &recoverySeal,
+                                const SecretBytes &passphrase)
+{
+    if (const QString problem = NewPassphraseProblem(passphrase); !problem.isEmpty())
+        throw WeakPassphrase(problem);
+    if (recoverySeal.publicKey() != recoverySeal.header().recoveryPublicKey)
+        throw ListFileError(QStringLiteral("En ny nøkkel kan bare lages slik når listen er åpnet med "
+                                           "gjenopprettingsnøkkelen. Ingenting er endret."));
+    const QString name = PasswordLogUser();
+    checkName(name);
+    const QString keyPath = PersonKeyPath();
+    QDir().mkpath(QFileInfo(keyPath).absolutePath());
+    // The same lock as the key's making and its passphrase's change: none of them runs meanwhile.
+    const FileChangeLock keyLock(keyPath);
+    if (keyLock.error())
+        throw KodeskrinError(fileCreateErrorText(keyPath, keyLock.error()) + QStringLiteral(" Ingenting er endret."));
+
+    RenewedPersonKey renewed;
+    if (QFileInfo::exists(keyPath)) {
+        QFile file(keyPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw KodeskrinError(fileOpenErrorText(keyPath, errno ? errno : EIO) +
+                                 QStringLiteral(" Ingenting er endret."));
+        try {
+            renewed.oldPublicKey = PublicKeyOfPersonKey(file.readAll());
+        } catch (const PersonKeyError &) {
+            // A damaged file names no key the list could hold: it is replaced all the same.
+        }
+    }
+    renewed.keys = NewPersonKeyPair();
+    const QByteArray keyFile = SealPersonKey(renewed.keys, passphrase);
+    // The new key is on disk before the list names it, so that the person always holds a key that
+    // opens the list: the old one until the list has changed, the new one from then on.
+    const QString waiting = keyPath + QStringLiteral(".ny");
+    if (const int error = writeWholeFile(waiting, keyFile, FilePrivacy::OwnerOnly))
+        throw KodeskrinError(fileCreateErrorText(waiting, error) + QStringLiteral(" Ingenting er endret."));
+
+    QString removed;
+    const auto renew = [&](SealedListHeader &header, const SecretBytes &) {
+        removed.clear();
+        for (qsizetype i = 0; i < header.persons.size(); ++i)
+            if (!renewed.oldPublicKey.isEmpty() && header.persons.at(i).publicKey == renewed.oldPublicKey) {
+                removed = header.persons.at(i).name;
+                header.persons.removeAt(i);
+                break;
+            }
+        if (header.persons.size() >= MaximumListPersons)
+            throw ListFileError(QStringLiteral("Listen kan ikke gi tilgang til flere enn %1 personer. Ingenting er "
+                                               "endret.")
+                                    .arg(MaximumListPersons));
+        // The new list key is sealed for every person the header names, this one too.
+        header.persons.append({name, name, QDateTime::currentSecsSinceEpoch(), renewed.keys.publicKey, QByteArray()});
+    };
+    const auto log = [&] {
+        AppendListAccessLine(true, name, renewed.keys.publicKey);
+        if (!removed.isEmpty())
+            AppendListAccessLine(false, removed, renewed.oldPublicKey);
+    };
+    try {
+        changeHeader(plainPath, encryptedPath, recoverySeal, renew, true, true, log);
+    } catch (...) {
+        QFile::remove(waiting);
+        throw;
+    }
+    if (const int error = writeWholeFile(keyPath, keyFile, FilePrivacy::OwnerOnly))
+        throw KodeskrinError(fileCreateErrorText(keyPath, error) +
+                             QStringLiteral(" Listen gir den nye nøkkelen tilgang, og den ligger i \"%1\": gi filen "
+                                            "navnet \"%2\" for å bruke den.")
+                                 .arg(waiting, keyPath));
+    QFile::remove(waiting);
+    return renewed;
 }
 
 std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, const QString &fingerprint)

@@ -32,3 +32,22 @@ std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, 
 // `publicKey`, or nullopt.
 std::optional<ListPerson> PersonWithSameName(const SealedListHeader &header, const QString &name,
                                              const QByteArray &publicKey);
+
+// A person who has lost the passphrase of their key, with the list opened with the recovery key
+// (`recoverySeal`): a new key pair for this person, its secret half sealed under `passphrase`. In
+// one change of the header the new key is given access under PasswordLogUser() and the old key
+// (the key file's, when the list names it) is removed, which gives the list a new list key; both
+// are logged. Only then is the key file replaced by the new one. Returns the new pair and the old
+// public key (empty when there was no readable key file).
+//
+// Throws WeakPassphrase for a passphrase too short, and ListFileError or KodeskrinError when the
+// list is not open with the recovery key, a lock cannot be taken or a file cannot be written; the
+// list and the key file are then as they were. The new key file is written beside the old one
+// first ("….nokkel.ny"): should the last step fail, the list names the new key and the text says
+// where that file is.
+struct RenewedPersonKey {
+    PersonKeyPair keys;
+    QByteArray oldPublicKey;
+};
+RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListSeal &recoverySeal,
+                                const SecretBytes &passphrase);

@@ -11,9 +11,11 @@
 #include "env/startup.h"
 #include "keeper/accessrequest.h"
 #include "keeper/listencryption.h"
+#include "keeper/listpersons.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
+#include "keeper/passwordlog.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkeyfile.h"
 #include "keeper/recoverykey.h"
@@ -98,6 +100,7 @@ private slots:
     void bothFormsOpenNeither();
     void personWithoutAccessAsksForIt();
     void passphraseIsChangedFromTheMenu();
+    void recoveryOpeningOffersANewKey();
 
 private:
     QString plainPath() const { return PasswordListPath(); }
@@ -210,6 +213,8 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
             typeAndOpen(form, RecoveryKeyGroups(NewRecoverySeed()).join(QLatin1Char(' ')));
             QVERIFY(form->isVisible());
             problemShown = form->MeldingLabel->isVisible() ? form->MeldingLabel->text() : QString();
+            // The new key offered after it is declined here.
+            onModal<QMessageBox>(this, [](QMessageBox *box) { clickButton(box, QStringLiteral("&Nei")); });
             typeAndOpen(form, RecoveryKeyGroups(m_recoverySeed).join(QLatin1Char(' ')).toUpper());
         } else if (way == QLatin1String("cancel")) {
             QTest::keyClicks(form->PassfraseEdit, passphrase.left(4));
@@ -620,5 +625,55 @@ void TestEncryptedWindow::passphraseIsChangedFromTheMenu()
     QCOMPARE(m_form->passwords()->lines(), threeLines());
 }
 
+void TestEncryptedWindow::recoveryOpeningOffersANewKey()
+{
+    encryptForThisPerson(threeLines());
+    const QByteArray oldPublicKey = PersonPublicKey();
+    const QString next = QStringLiteral("blå stift i høyre lomme");
+    QString question;
+    bool refusedShort = false;
+    onModal<TPassfraseForm>(this, [&](TPassfraseForm *form) {
+        QTest::mouseClick(form->RecoveryBtn, Qt::LeftButton);
+        onModal<QMessageBox>(this, [&](QMessageBox *box) {
+            question = box->text();
+            onModal<TPassfraseForm>(this, [&](TPassfraseForm *newKey) {
+                // Too short: refused in the dialog, with nothing changed.
+                const QByteArray sealed = readBytes(encryptedPath());
+                const QByteArray keyFile = readBytes(PersonKeyPath());
+                QTest::keyClicks(newKey->PassfraseEdit, QStringLiteral("kort"));
+                QTest::keyClicks(newKey->GjentaEdit, QStringLiteral("kort"));
+                QTest::mouseClick(newKey->AapneBtn, Qt::LeftButton);
+                refusedShort = newKey->isVisible() && newKey->MeldingLabel->text().contains(QStringLiteral("minst 12")) &&
+                               readBytes(encryptedPath()) == sealed && readBytes(PersonKeyPath()) == keyFile;
+                QTest::keyClicks(newKey->PassfraseEdit, next);
+                QTest::keyClicks(newKey->GjentaEdit, next);
+                QTest::mouseClick(newKey->AapneBtn, Qt::LeftButton);
+            });
+            clickButton(box, QStringLiteral("&Ja"));
+        });
+        typeAndOpen(form, RecoveryKeyGroups(m_recoverySeed).join(QLatin1Char(' ')));
+    });
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_VERIFY(m_env->boxes.size() == 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(question.startsWith(QStringLiteral("Du åpnet listen med gjenopprettingsnøkkelen.")), qPrintable(question));
+    QVERIFY(refusedShort);
+
+    // The list is open with the new key, which the new passphrase opens; the old key has no access.
+    const PersonKeyPair newKeys = OpenPersonKeyFile(SecretBytes::fromText(next));
+    QVERIFY(newKeys.publicKey != oldPublicKey);
+    QCOMPARE(m_form->passwordList()->seal()->publicKey(), newKeys.publicKey);
+    QCOMPARE(m_form->passwords()->lines(), threeLines());
+    const SealedListHeader header = recoverySeal()->header();
+    QCOMPARE(header.persons.size(), qsizetype(1));
+    QCOMPARE(header.persons.at(0).publicKey, newKeys.publicKey);
+    QCOMPARE(header.persons.at(0).name, user);
+    QCOMPARE(logLinesWith(ListAccessLogText(true, user, newKeys.publicKey)), 1);
+    QCOMPARE(logLinesWith(ListAccessLogText(false, user, oldPublicKey)), 1);
+}
+
 QTEST_MAIN(TestEncryptedWindow)
+
 #include "test_encryptedwindow.moc"

@@ -5,6 +5,7 @@
 #include "env/startup.h"
 #include "env/textlines.h"
 #include "keeper/accessrequest.h"
+#include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/personkey.h"
 #include "keeper/phonetic.h"
@@ -197,6 +198,7 @@ private slots:
     void firstPassphraseIsHeldToTheRule_data();
     void firstPassphraseIsHeldToTheRule();
     void passphraseIsChanged();
+    void lostPassphraseIsReplacedWithTheRecoveryKey();
     void dataFolderIsCheckedAndKept_data();
     void dataFolderIsCheckedAndKept();
     void dataFolderChosenBeforeTheFirstStartStays();
@@ -712,6 +714,70 @@ void TestCli::passphraseIsChanged()
     QCOMPARE(run(next, {QStringLiteral("nokkel")}).out, publicKey);
     for (const QString &message : logFileMessages())
         QVERIFY2(!message.contains(QStringLiteral("hest")) && !message.contains(QStringLiteral("stift")),
+                 qPrintable(message));
+}
+
+void TestCli::lostPassphraseIsReplacedWithTheRecoveryKey()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    const QString newSecretFile = m_env->root() + QStringLiteral("ny-hemmelig.txt");
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    qputenv("NEWSECRET", QFile::encodeName(newSecretFile));
+    const auto run = [&](const QByteArray &secret, const QStringList &arguments, const QByteArray &chosen = {}) {
+        writeBytes(secretFile, secret);
+        writeBytes(newSecretFile, chosen);
+        return runWithSecret(arguments, {}, !chosen.isEmpty());
+    };
+    const QStringList withPassphrase{QStringLiteral("--passfrase-fd"), QStringLiteral("3")};
+    CliRun done = run("riktig hest batteri\n", withPassphrase + QStringList{QStringLiteral("krypter")});
+    QCOMPARE(done.exitCode, 0);
+    const QByteArray recoveryKey = done.out.trimmed().toUtf8() + '\n';
+    const QString encrypted = m_env->appDataBase() + QStringLiteral("data/passordliste.kryptert");
+    const QString keyFile = m_env->appDataBase() + QStringLiteral("etc/TESTBRUKER.nokkel");
+    const PersonKeyPair oldKeys =
+        OpenPersonKey(readBytes(keyFile), SecretBytes::fromText(QStringLiteral("riktig hest batteri")));
+
+    // The passphrase is forgotten; the recovery key stands in for it.
+    const QStringList renew{QStringLiteral("--gjenopprettingsnokkel-fd"), QStringLiteral("3"),
+                            QStringLiteral("--ny-passfrase-fd"), QStringLiteral("4"), QStringLiteral("bytt-passfrase")};
+    const QByteArray sealed = readBytes(encrypted);
+    const QByteArray oldKeyFile = readBytes(keyFile);
+    done = run(recoveryKey, renew, "kort\n");
+    QCOMPARE(done.exitCode, 1);
+    QVERIFY2(done.err.contains(QStringLiteral("minst 12 tegn")), qPrintable(done.err));
+    QCOMPARE(readBytes(encrypted), sealed);
+    QCOMPARE(readBytes(keyFile), oldKeyFile);
+
+    done = run(recoveryKey, renew, "blå stift i høyre lomme\n");
+    QCOMPARE(done.exitCode, 0);
+    QVERIFY(done.out.isEmpty());
+    const QByteArray newPublicKey = PublicKeyOfPersonKey(readBytes(keyFile));
+    QVERIFY(newPublicKey != oldKeys.publicKey);
+    QVERIFY(!QFileInfo::exists(keyFile + QStringLiteral(".ny")));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+    // The new passphrase opens the list, lines as they were, and what is written after it.
+    const QByteArray next = "blå stift i høyre lomme\n";
+    done = run(next, withPassphrase + QStringList{QStringLiteral("liste")});
+    QCOMPARE(done.exitCode, 0);
+    QCOMPARE(done.out, QStringLiteral("1\ten\n2\tto\n"));
+    writeBytes(secretFile, next);
+    QCOMPARE(runWithSecret(withPassphrase + QStringList{QStringLiteral("ny")}, "tre\n").exitCode, 0);
+    // The old key, kept from the old key file, opens nothing written since.
+    QVERIFY_THROWS_EXCEPTION(SealedListError,
+                             ListSeal(readBytes(encrypted), PersonKeyPair{oldKeys.publicKey, oldKeys.secretKey.copy()}));
+
+    const QStringList logged = logFileMessages();
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL %1 (FINGERAVTRYKK %2) AV %1")
+                                .arg(user, CompactKeyFingerprint(newPublicKey))));
+    QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR %1 (FINGERAVTRYKK %2) AV %1")
+                                .arg(user, CompactKeyFingerprint(oldKeys.publicKey))));
+    for (const QString &message : logged)
+        QVERIFY2(!message.contains(QStringLiteral("hest")) && !message.contains(QStringLiteral("stift")) &&
+                     !message.contains(QString::fromUtf8(recoveryKey.trimmed())),
                  qPrintable(message));
 }
 
