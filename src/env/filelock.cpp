@@ -111,25 +111,15 @@ void FileChangeLock::setWaitLimit(int waitMs) { g_waitMs = waitMs; }
 
 FileChangeLock::FileChangeLock(const QString &path, Waiting waiting)
 {
-    if (waitFor(path, waiting)) {
+    // A lock not taken says why in m_error (a missing folder: ENOENT, a file in its place: ENOTDIR).
+    if (waitFor(path, waiting))
         removeLeftoverWrites(path); // what earlier writes of the file that were cut off left beside it
-        return;
-    }
-    if (m_error != 0 && m_error != ENOENT)
-        return;
-    const QFileInfo folder(QFileInfo(lockPathFor(path)).absolutePath());
-    if (!folder.exists())
-        m_error = ENOENT;
-    else if (!folder.isDir())
-        m_error = ENOTDIR;
-    else if (m_error == 0)
-        m_error = EIO;
 }
 
 bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
 {
     const std::string lockPath = QFile::encodeName(lockPathFor(path)).toStdString();
-    platform::LockKind kind = platform::lockKindFor(lockPath);
+    platform::LockPlace place = platform::lockPlaceFor(lockPath, platform::FileAccess::FolderGroup);
     const std::string ours = FileLockHolder::thisProcess().toLockFileText().toStdString();
     std::unique_ptr<FileLockWait> wait;
     QElapsedTimer waited;
@@ -138,9 +128,9 @@ bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
     std::optional<std::string> watched;
     QElapsedTimer watchedFor;
     for (;;) {
-        platform::LockAttempt attempt = platform::tryLockFile(lockPath, kind, ours, platform::FileAccess::FolderGroup);
-        if (attempt.error == ENOLCK && kind == platform::LockKind::SystemLock) {
-            kind = platform::LockKind::RenewedFile; // the file system keeps no locks there
+        platform::LockAttempt attempt = platform::tryLockFile(lockPath, place, ours);
+        if (attempt.error == ENOLCK && place.kind == platform::LockKind::SystemLock) {
+            place.kind = platform::LockKind::RenewedFile; // the file system keeps no locks there
             continue;
         }
         if (attempt.error == 0) {
@@ -161,7 +151,7 @@ bool FileChangeLock::waitFor(const QString &path, Waiting waiting)
             m_error = EWOULDBLOCK;
             return false;
         }
-        if (kind == platform::LockKind::RenewedFile) {
+        if (place.kind == platform::LockKind::RenewedFile) {
             if (!watched || *watched != attempt.content) {
                 watched = attempt.content;
                 watchedFor.start();

@@ -191,9 +191,9 @@ std::string asideName(const std::string &lockPath)
            std::to_string(now.tv_nsec);
 }
 
-LockAttempt trySystemLock(const std::string &lockPath, const std::string &content, FileAccess access)
+LockAttempt trySystemLock(const std::string &lockPath, const LockPlace &place, const std::string &content)
 {
-    const NewFileMode mode = newFileModeIn(folderOfPath(lockPath), access);
+    const NewFileMode &mode = place.mode;
     for (int attempt = 0; attempt < 5; ++attempt) {
         bool created = false;
         int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -238,16 +238,16 @@ LockAttempt trySystemLock(const std::string &lockPath, const std::string &conten
         if (::ftruncate(fd, 0) == 0)
             writeAt(fd, content.data(), content.size(), 0);
         LockAttempt held{0, std::move(before), LockFileAccess::make(LockKind::SystemLock, lockPath, fd)};
-        if (fileSystemFacts(folderOfPath(lockPath)).kind == FileSystemKind::Local)
+        if (place.removeAtRelease)
             LockFileAccess::removeAtRelease(*held.held);
         return held;
     }
     return {EWOULDBLOCK, {}, nullptr};
 }
 
-LockAttempt tryRenewedFile(const std::string &lockPath, const std::string &content, FileAccess access)
+LockAttempt tryRenewedFile(const std::string &lockPath, const LockPlace &place, const std::string &content)
 {
-    const NewFileMode mode = newFileModeIn(folderOfPath(lockPath), access);
+    const NewFileMode &mode = place.mode;
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.mode);
     if (fd < 0) {
         const int error = errno;
@@ -272,18 +272,23 @@ LockAttempt tryRenewedFile(const std::string &lockPath, const std::string &conte
 
 } // namespace
 
-LockKind lockKindFor(const std::string &lockPath)
+LockPlace lockPlaceFor(const std::string &lockPath, FileAccess access)
 {
+    const std::string folder = folderOfPath(lockPath);
+    const FileSystemFacts facts = fileSystemFacts(folder);
+    LockPlace place;
+    place.kind = facts.locksBindOtherMachines() ? LockKind::SystemLock : LockKind::RenewedFile;
     if (const int kind = g_kindForTests; kind >= 0)
-        return kind == 0 ? LockKind::SystemLock : LockKind::RenewedFile;
-    return fileSystemFacts(folderOfPath(lockPath)).locksBindOtherMachines() ? LockKind::SystemLock
-                                                                            : LockKind::RenewedFile;
+        place.kind = kind == 0 ? LockKind::SystemLock : LockKind::RenewedFile;
+    place.mode = newFileModeIn(folder, access);
+    place.removeAtRelease = facts.kind == FileSystemKind::Local;
+    return place;
 }
 
-LockAttempt tryLockFile(const std::string &lockPath, LockKind kind, const std::string &content, FileAccess access)
+LockAttempt tryLockFile(const std::string &lockPath, const LockPlace &place, const std::string &content)
 {
-    return kind == LockKind::SystemLock ? trySystemLock(lockPath, content, access)
-                                        : tryRenewedFile(lockPath, content, access);
+    return place.kind == LockKind::SystemLock ? trySystemLock(lockPath, place, content)
+                                              : tryRenewedFile(lockPath, place, content);
 }
 
 bool takeOverAbandonedLockFile(const std::string &lockPath, const std::string &seen)

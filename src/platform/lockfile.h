@@ -23,8 +23,14 @@ namespace platform {
 
 enum class LockKind { SystemLock, RenewedFile };
 
-// How a lock file at `lockPath` is held: by the file system of its folder.
-LockKind lockKindFor(const std::string &lockPath);
+// Where a lock file lies, looked at once for all the tries of one lock: how it is held, the mode a
+// new one is made with, and whether a SystemLock's file is removed as it is let go (a local disk).
+struct LockPlace {
+    LockKind kind = LockKind::SystemLock;
+    NewFileMode mode;
+    bool removeAtRelease = false;
+};
+LockPlace lockPlaceFor(const std::string &lockPath, FileAccess access);
 
 // A lock held. Letting it go (the destructor) empties or removes the lock file and ends the
 // keeper, if any.
@@ -58,10 +64,10 @@ struct LockAttempt {
     std::unique_ptr<HeldLock> held;
 };
 
-// One try, without waiting, to take the lock file `lockPath` in the way `kind` says, writing
+// One try, without waiting, to take the lock file `lockPath` in the way `place` says, writing
 // `content` (who holds it) into it once held. A RenewedFile lock's content starts with a line
 // the keeper renews; it is part of what a busy try reports.
-LockAttempt tryLockFile(const std::string &lockPath, LockKind kind, const std::string &content, FileAccess access);
+LockAttempt tryLockFile(const std::string &lockPath, const LockPlace &place, const std::string &content);
 
 // Removes a RenewedFile lock that nobody renews, if it still says `seen` (what was watched
 // unchanged). Returns true when it was removed (the next try may take it).
