@@ -325,6 +325,7 @@ void PasswordListStore::setPath(const QString &path)
         return;
     m_path = path;
     m_identity = {};
+    m_identityTellsVersions.reset();
     m_versionMark.clear();
     m_encoding.reset();
     know(false, -1, -1);
@@ -410,7 +411,10 @@ bool PasswordListStore::isKnownVersion(const platform::FileIdentity &now) const
         return true;
     if (m_seal)
         return !m_versionMark.isEmpty() && fileHolds(m_path, m_versionMark, false);
-    if (identityTellsVersions(m_path))
+    // The file system under a path does not change while the store knows it: it is asked once.
+    if (!m_identityTellsVersions)
+        m_identityTellsVersions = identityTellsVersions(m_path);
+    if (*m_identityTellsVersions)
         return true;
     return !m_bytes.isNull() && !m_bytes.bodySealed && fileHolds(m_path, m_bytes.view(), true);
 }

@@ -157,8 +157,11 @@ private:
     void know(bool inWrittenForm, qsizetype lines, qsizetype units);
 
     QString m_path;
-    platform::FileIdentity m_identity;      // of the version last read or written here
-    QByteArray m_versionMark;               // that version's head, for an encrypted list
+    platform::FileIdentity m_identity; // of the version last read or written here
+    QByteArray m_versionMark;          // that version's head, for an encrypted list
+    // Whether the file system holding m_path tells versions by their identity; asked when first
+    // needed.
+    mutable std::optional<bool> m_identityTellsVersions;
     std::optional<TextEncoding> m_encoding; // as last read or written
     // Whether that version holds exactly what writing its lines in m_encoding gives, and how many
     // lines and code units they have: what a change written without reading the file relies on.
