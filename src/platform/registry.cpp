@@ -28,13 +28,25 @@ public:
     bool keyExists(RegistryRoot root, const std::u16string &path) const override
     {
         const std::u16string wanted = foldRegistryName(path);
-        for (const std::u16string &key : keys(root)) {
+        // A parent of a key exists too.
+        const auto isOrHas = [&wanted](const std::u16string &key) {
             const std::u16string folded = foldRegistryName(key);
-            // A parent of a key exists too.
-            if (folded == wanted || (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
-                                     folded[wanted.size()] == u'\\'))
+            return folded == wanted || (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
+                                        folded[wanted.size()] == u'\\');
+        };
+        if (root != RegistryRoot::LocalMachine)
+            return false;
+        for (const std::u16string &key : {computerNameKey, tcpipKey, interfacesKey, printersKey})
+            if (isOrHas(key))
                 return true;
-        }
+        // The network interfaces are asked for only when a key among them is wanted: the logon key
+        // is looked for at every log line and every change of a shared file.
+        const std::u16string interfaces = foldRegistryName(interfacesKey) + u'\\';
+        if (wanted.compare(0, interfaces.size(), interfaces) != 0)
+            return false;
+        for (const std::u16string &key : keys(root))
+            if (isOrHas(key))
+                return true;
         return false;
     }
 
