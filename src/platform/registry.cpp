@@ -31,8 +31,9 @@ public:
         // A parent of a key exists too.
         const auto isOrHas = [&wanted](const std::u16string &key) {
             const std::u16string folded = foldRegistryName(key);
-            return folded == wanted || (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
-                                        folded[wanted.size()] == u'\\');
+            return folded == wanted ||
+                   (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
+                    folded[wanted.size()] == u'\\');
         };
         if (root != RegistryRoot::LocalMachine)
             return false;
