@@ -421,6 +421,8 @@ void TMainForm::showListState()
     const bool open = state == State::Plain || state == State::Encrypted;
     if (reading)
         m_listNotice->setText(QStringLiteral("Leser passordlisten …"));
+    else if (state == State::Untrusted)
+        m_listNotice->setText(m_list->problem());
     else if (state == State::Locked)
         m_listNotice->setText(QStringLiteral("Passordlisten er kryptert og låst."));
     else if (!m_list->problem().isEmpty())
@@ -444,7 +446,7 @@ void TMainForm::showListState()
     SlaaAvKryptering1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
     Personer1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
     ByttPassfrase1->setEnabled(!reading && state == State::Encrypted && !m_list->readFailed());
-    Laas1->setEnabled(!reading && state == State::Encrypted);
+    Laas1->setEnabled(!reading && (state == State::Encrypted || state == State::Untrusted));
     if (!reading && m_closeWhenRead) {
         m_closeWhenRead = false;
         QTimer::singleShot(0, this, [this] { close(); });
@@ -673,7 +675,8 @@ void TMainForm::unlockList()
     // The file is read again when the key is there: it may have changed while the user typed.
     std::shared_ptr<ListSeal> seal;
     const auto openWith = [&](PersonKeyPair keys) {
-        seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(keys));
+        seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(keys),
+                                          QFileInfo(plain).absolutePath());
     };
     const auto recover = [&](const QString &typedKey) {
         openWith(KeyPairFromSeed(ParseRecoveryKey(typedKey)));
@@ -738,6 +741,7 @@ void TMainForm::unlockList()
     }
     if (!seal)
         return;
+    const std::optional<ListPerson> firstTrusted = seal->firstTrusted();
     m_programSelects = true;
     try {
         m_list->openEncrypted(plain, std::move(seal));
@@ -747,6 +751,8 @@ void TMainForm::unlockList()
         throw;
     }
     m_programSelects = false;
+    if (firstTrusted && m_list->isEncrypted())
+        ShowMessageBox(QStringLiteral("Tilgang"), FirstTrustText(*firstTrusted));
     // Opened with the recovery sheet, most likely for a lost passphrase: a new key is offered now.
     if (openedWithRecoveryKey()) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Ny nøkkel"),
@@ -805,7 +811,8 @@ void TMainForm::renewPersonKey()
         }
     }
     // From now on the list is open as with the passphrase: with this person's new key.
-    auto seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(renewed.keys));
+    auto seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(renewed.keys),
+                                           QFileInfo(plain).absolutePath());
     m_programSelects = true;
     try {
         m_list->openEncrypted(plain, std::move(seal));

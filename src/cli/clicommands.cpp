@@ -99,7 +99,7 @@ CompactLines readList(const ListAccess &access, PasswordListStore &store)
             store.adopt(PasswordListStore::read(store.path(), nullptr, access.seal.get()));
         return lines ? std::move(*lines) : CompactLines();
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
 }
 
@@ -143,7 +143,7 @@ ListCommit commit(PasswordListStore &store, ListChange change, const CompactLine
         const QString fate = changes.first().logged
                                  ? QStringLiteral(" Slettingen står i loggen, men passordlisten er ikke endret.")
                                  : QStringLiteral(" Ingenting er endret.");
-        throw CliFailure(ExitStatus::ListUnavailable, error.text() + fate);
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text() + fate);
     }
 }
 
@@ -160,7 +160,7 @@ QString passwordAt(const QString &given, const CliRequest &request)
         found = PasswordListStore::readLine(path, static_cast<qsizetype>(std::min<qint64>(number - 1, PTRDIFF_MAX)),
                                             access.seal.get());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     if (!found.line) {
         throw CliFailure(ExitStatus::NoSuchLine, noSuchLineText(given, found.lineCount, path));
@@ -288,7 +288,13 @@ void encrypt(const CliRequest &request, StandardOutput &out)
 {
     const QString plain = PasswordListPath();
     const QString encrypted = EncryptedListPath();
-    if (const ListForm form = ListFormOnDisk(plain, encrypted); form != ListForm::Plain && form != ListForm::None) {
+    ListForm form = ListForm::None;
+    try {
+        form = TrustedListFormOnDisk(plain, encrypted);
+    } catch (const UntrustedListError &error) {
+        throw CliFailure(ExitStatus::Untrusted, error.text());
+    }
+    if (form != ListForm::Plain && form != ListForm::None) {
         // Both forms, or already encrypted: the access says which.
         OpenListAccess(secretsOf(request));
         throw wrongUse(QStringLiteral("Passordlisten er kryptert allerede."));
@@ -298,7 +304,7 @@ void encrypt(const CliRequest &request, StandardOutput &out)
     try {
         on = EncryptList(plain, encrypted, PasswordLogUser(), std::move(keys));
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     std::fputs(QStringLiteral("Passordlisten er kryptert. Den ukrypterte filen er slettet, men innholdet kan "
                               "fortsatt finnes på disken til det blir skrevet over.\n"
@@ -319,7 +325,7 @@ void decrypt(const CliRequest &request, StandardOutput &)
     try {
         DecryptList(access.plainPath, access.path, *access.seal);
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     std::fputs(QStringLiteral("Krypteringen er slått av. Den krypterte filen er slettet, men innholdet kan fortsatt "
                               "finnes på disken til det blir skrevet over.\n")
@@ -336,7 +342,7 @@ void showKey(const CliRequest &request, StandardOutput &out)
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::Encrypted, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::Encrypted), error.text());
     }
     out.write(key.toBase64() + '\n');
     std::fputs(QStringLiteral("Fingeravtrykk: %1\n").arg(KeyFingerprint(key)).toUtf8().constData(), stderr);
@@ -373,7 +379,7 @@ void changePassphrase(const CliRequest &request, StandardOutput &)
     } catch (const WrongPassphrase &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::Encrypted, error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
+        throw CliFailure(StatusOf(error, ExitStatus::Encrypted), error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
     }
     toStandardError(QStringLiteral("Passfrasen er byttet. Nøkkelen er den samme, så tilgangen din er som før.\n"));
 }
@@ -399,7 +405,7 @@ void renewPersonKey(const CliRequest &request)
     } catch (const WeakPassphrase &error) {
         throw CliFailure(ExitStatus::WrongUse, error.text() + QStringLiteral(" Ingenting er endret."));
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     toStandardError(QStringLiteral("Du har en ny nøkkel (fingeravtrykk %1), låst med den nye passfrasen, og den har "
                                    "tilgang til listen.%2\n")
@@ -450,7 +456,7 @@ void persons(const CliRequest &request, StandardOutput &out)
         access.seal->open(PasswordListStore::readStored(access.path));
         header = access.seal->header();
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     for (const ListPerson &person : std::as_const(header.persons))
         out.write(line(QStringList{VisiblePersonName(person.name), KeyFingerprint(person.publicKey),
@@ -501,7 +507,7 @@ void grantAccess(const CliRequest &request, StandardOutput &)
         access.seal->open(PasswordListStore::readStored(access.path));
         sameName = PersonWithSameName(access.seal->header(), name, key);
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     // Another key under a name that has access is what a colleague who could write the data folder
     // would leave: never given without --ja, not even on a terminal's yes.
@@ -523,7 +529,7 @@ void grantAccess(const CliRequest &request, StandardOutput &)
         GrantListAccess(access.plainPath, access.path, *access.seal, name, key,
                         sameName ? SameNameGrant::Confirmed : SameNameGrant::Refused);
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     RemoveAccessRequest(folder, key);
     toStandardError(QStringLiteral("%1 har fått tilgang.\n").arg(name));
@@ -537,7 +543,7 @@ void removeAccess(const CliRequest &request, StandardOutput &)
         access.seal->open(PasswordListStore::readStored(access.path));
         person = PersonWithFingerprint(access.seal->header(), request.operands.at(0));
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     if (!person)
         throw CliFailure(ExitStatus::NoSuchLine,
@@ -551,7 +557,7 @@ void removeAccess(const CliRequest &request, StandardOutput &)
     try {
         RemoveListAccess(access.plainPath, access.path, *access.seal, person->publicKey);
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text());
     }
     toStandardError(QStringLiteral("Tilgangen til %1 er fjernet, og listen har fått en ny nøkkel. Det personen "
                                    "allerede har lest eller kopiert, kan ikke tas tilbake.\n")

@@ -1,6 +1,8 @@
 #pragma once
 // How a command of kodeskrin-cli ends when it cannot do what was asked: the exit status and the
 // message for standard error.
+#include "env/errors.h"
+
 #include <QString>
 #include <exception>
 
@@ -9,7 +11,8 @@ enum class ExitStatus : int {
     WrongUse = 1,        // unknown command or switch, a number or text that cannot be used
     NoSuchLine = 2,      // no such password, or a change refused because its line changed meanwhile
     ListUnavailable = 3, // the list file or its lock could not be read or written
-    Encrypted = 4        // the list is encrypted and could not be opened
+    Encrypted = 4,       // the list is encrypted and could not be opened
+    Untrusted = 5        // the list found cannot be trusted (keeper/listtrust.h): nothing was done
 };
 
 class CliFailure : public std::exception {
@@ -23,3 +26,7 @@ private:
     ExitStatus m_status;
     QString m_text;
 };
+
+// The status for `error` where a command meets it: `otherwise`, but Untrusted for a list that
+// cannot be trusted, whatever the command was doing.
+ExitStatus StatusOf(const KodeskrinError &error, ExitStatus otherwise);

@@ -11,8 +11,10 @@
 #include "keeper/recoverykey.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -47,7 +49,7 @@ PersonKeyPair PersonKeysFor(const CliSecretSources &secrets)
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::Encrypted, error.text());
+        throw CliFailure(StatusOf(error, ExitStatus::Encrypted), error.text());
     }
 }
 
@@ -56,7 +58,13 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
     ListAccess access;
     access.plainPath = PasswordListPath();
     const QString encrypted = EncryptedListPath();
-    switch (ListFormOnDisk(access.plainPath, encrypted)) {
+    ListForm form = ListForm::None;
+    try {
+        form = TrustedListFormOnDisk(access.plainPath, encrypted);
+    } catch (const UntrustedListError &error) {
+        throw CliFailure(ExitStatus::Untrusted, error.text());
+    }
+    switch (form) {
     case ListForm::None:
     case ListForm::Plain:
         access.path = access.plainPath;
@@ -92,16 +100,25 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
                                             "«kodeskrin-cli gi-tilgang %2», eller be om tilgang fra vinduet, og "
                                             "sammenlign fingeravtrykket.")
                                  .arg(KeyFingerprint(publicKey), QString::fromLatin1(publicKey.toBase64())));
-        access.seal = std::make_shared<ListSeal>(file, std::move(keys));
+        access.seal = std::make_shared<ListSeal>(file, std::move(keys), QFileInfo(access.plainPath).absolutePath());
+        if (const std::optional<ListPerson> &own = access.seal->firstTrusted())
+            std::fputs((FirstTrustText(*own) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         // An opening with the recovery key is on record before anything is shown of the list.
         if (secrets.recoveryKeyFd >= 0)
             AppendRecoveryKeyOpeningLine();
+    } catch (const UntrustedListError &error) {
+        throw CliFailure(ExitStatus::Untrusted, error.text());
     } catch (const SealedListError &error) {
         throw CliFailure(ExitStatus::Encrypted, QStringLiteral("\"%1\": %2").arg(encrypted, error.text()));
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(ExitStatus::ListUnavailable, error.text() + QStringLiteral(" Listen er ikke åpnet."));
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text() + QStringLiteral(" Listen er ikke åpnet."));
     }
     return access;
+}
+
+ExitStatus StatusOf(const KodeskrinError &error, ExitStatus otherwise)
+{
+    return dynamic_cast<const UntrustedListError *>(&error) ? ExitStatus::Untrusted : otherwise;
 }

@@ -10,6 +10,7 @@
 #include "env/filelock.h"
 #include "env/messages.h"
 #include "env/startup.h"
+#include "keeper/listtrust.h"
 #include "platform/nocoredumps.h"
 
 #include <QFileInfo>
@@ -87,6 +88,9 @@ int main(int argc, char **argv)
     } catch (const CliFailure &failure) {
         print(stderr, QStringLiteral("%1: %2\n").arg(program, failure.text()));
         status = failure.status();
+    } catch (const UntrustedListError &error) {
+        print(stderr, QStringLiteral("%1: %2\n").arg(program, error.text()));
+        status = ExitStatus::Untrusted;
     } catch (const KodeskrinError &error) {
         // What no command turned into an answer of its own (no guarded memory for a key, say).
         print(stderr, QStringLiteral("%1: %2\n").arg(program, error.text()));

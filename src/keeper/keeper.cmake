@@ -18,6 +18,8 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/sealedsegments.cpp
     src/keeper/sealedlist.cpp
     src/keeper/recoverykey.cpp
+    src/keeper/listsigning.cpp
+    src/keeper/listtrust.cpp
     src/keeper/listseal.cpp
     src/keeper/personkeyfile.cpp
     src/keeper/listencryption.cpp

@@ -8,6 +8,7 @@
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
+#include "keeper/listtrust.h"
 #include "keeper/recoverykey.h"
 #include "platform/atomicwrite.h"
 
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <optional>
+#include <sodium.h>
 
 namespace {
 
@@ -166,6 +169,15 @@ bool switchLeftoversBeside(const QString &plainPath)
                 .isEmpty();
 }
 
+// Whether the statement beside the list that it was switched off is signed by a person with access
+// in the encrypted list that is there.
+bool switchOffSigned(const QString &plainPath, const QString &encryptedPath)
+{
+    QFile file(encryptedPath);
+    return file.open(QIODevice::ReadOnly) &&
+           SwitchedOffStatementHolds(SwitchedOffStatementPathBeside(plainPath), file.readAll());
+}
+
 // Settles what a switch that was cut off left beside the list; the caller holds the plain list's
 // change lock, so that no switch runs meanwhile. Returns the list's form afterwards.
 ListForm settleSwitch(const QString &plainPath, const QString &encryptedPath)
@@ -174,17 +186,26 @@ ListForm settleSwitch(const QString &plainPath, const QString &encryptedPath)
     const QString staging = ListSwitchStagingPathBeside(plainPath);
     removeLeftoverWrites(staging);
     removeLeftoverWrites(markerPath);
+    removeLeftoverWrites(SwitchedOffStatementPathBeside(plainPath));
     const bool hasMarker = QFileInfo(markerPath).isSymLink() || QFileInfo::exists(markerPath);
     if (!hasMarker) {
-        // Cut off before the marker was written: the new form never reached its name.
+        // Cut off before the marker was written: the new form never reached its name, and a
+        // statement that the list is switched off, written just before, says nothing true.
         if (removeUnfinishedCopy(staging) != 0)
             return ListForm::Both;
-        return formsFound(plainPath, encryptedPath);
+        const ListForm found = formsFound(plainPath, encryptedPath);
+        if (found == ListForm::Encrypted)
+            platform::removeFileDurably(nativePath(SwitchedOffStatementPathBeside(plainPath)));
+        return found;
     }
     const std::optional<SwitchMarker> marker = readMarker(markerPath);
     if (!marker)
         return ListForm::Both;
     const ListForm found = formsFound(plainPath, encryptedPath);
+    // Only a person with access switches the list off: a marker of that switch is acted on only
+    // with their signed statement beside it.
+    if (found == ListForm::Both && !marker->toEncrypted && !switchOffSigned(plainPath, encryptedPath))
+        return ListForm::Both;
     if (found == ListForm::Both) {
         const QString newPath = marker->toEncrypted ? encryptedPath : plainPath;
         const QString oldPath = marker->toEncrypted ? plainPath : encryptedPath;
@@ -199,9 +220,13 @@ ListForm settleSwitch(const QString &plainPath, const QString &encryptedPath)
         return ListForm::Both;
     }
     // One form is left, whole: the marker has said what it had to. Should it stay (no right to
-    // remove it), the next look settles it again, to the same form.
+    // remove it), the next look settles it again, to the same form. A statement that the list was
+    // switched off, left by a switch off that did not happen, says nothing true of it.
     platform::removeFileDurably(nativePath(markerPath));
-    return formsFound(plainPath, encryptedPath);
+    const ListForm settled = formsFound(plainPath, encryptedPath);
+    if (settled == ListForm::Encrypted)
+        platform::removeFileDurably(nativePath(SwitchedOffStatementPathBeside(plainPath)));
+    return settled;
 }
 
 // Settles a switch cut off earlier before a new one starts (the caller holds the lock). What cannot
@@ -232,8 +257,9 @@ void removeOldForm(const QString &path)
 // marker. A kill anywhere leaves either the old form alone, or both forms with the marker that
 // lets the next look keep the new one. A switch the log cannot hold does not happen, like a
 // deletion; `notDone` says so ("Passordlisten er ikke kryptert.").
-void switchForm(bool encrypting, const QString &newPath, const QByteArray &bytes, const QString &oldPath,
-                const QString &notDone, const QString &plainPath)
+void switchForm(bool encrypting, const QString &newPath, const std::function<int(const QString &)> &writeNewForm,
+                const QString &oldPath, const QString &notDone, const QString &plainPath,
+                const std::function<int()> &beforeMarker = {})
 {
     try {
         AppendListEncryptionLine(encrypting);
@@ -246,14 +272,19 @@ void switchForm(bool encrypting, const QString &newPath, const QByteArray &bytes
     const auto fail = [&](const QString &path, int error) {
         platform::removeFileDurably(nativePath(markerPath));
         platform::removeFileDurably(nativePath(staging));
+        if (!encrypting)
+            platform::removeFileDurably(nativePath(SwitchedOffStatementPathBeside(plainPath)));
         throw ListFileError(fileCreateErrorText(path, error) + QLatin1Char(' ') + loggedButNotDone);
     };
 
     SwitchMarker marker;
     marker.toEncrypted = encrypting;
     marker.oldForm = switchFileAt(oldPath);
-    if (const int error = writeWholeFile(staging, bytes, FilePrivacy::FolderGroup))
+    if (const int error = writeNewForm(staging))
         fail(newPath, error);
+    if (beforeMarker)
+        if (const int error = beforeMarker())
+            fail(SwitchedOffStatementPathBeside(plainPath), error);
     marker.newForm = switchFileAt(staging);
     // Others who share the folder must be able to read the marker to settle a switch cut off.
     if (const int error = writeWholeFile(markerPath, markerText(marker), FilePrivacy::FolderGroup))
@@ -296,6 +327,22 @@ ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath)
     return settleSwitch(plainPath, encryptedPath);
 }
 
+ListForm TrustedListFormOnDisk(const QString &plainPath, const QString &encryptedPath)
+{
+    const ListForm form = ListFormOnDisk(plainPath, encryptedPath);
+    if (form == ListForm::Both) {
+        const std::optional<SwitchMarker> marker = readMarker(ListSwitchMarkerPathBeside(plainPath));
+        if (marker && !marker->toEncrypted && formsFound(plainPath, encryptedPath) == ListForm::Both &&
+            !switchOffSigned(plainPath, encryptedPath))
+            RefuseUntrustedList(QStringLiteral("Merket «%1» ber om at krypteringen slås av, men ingen med tilgang har "
+                                               "signert det. Det er ikke brukt, og både «%2» og «%3» er urørt.")
+                                    .arg(ListSwitchMarkerPathBeside(plainPath), plainPath, encryptedPath));
+        return form;
+    }
+    CheckFormAgainstRecord(plainPath, form == ListForm::Plain, form == ListForm::Encrypted);
+    return form;
+}
+
 QString UnsettledListFormText(const QString &plainPath)
 {
     const QString encrypted = EncryptedListPathBeside(plainPath);
@@ -331,16 +378,34 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     SwitchedOn result;
     result.recoverySeed = NewRecoverySeed();
     const PersonKeyPair recovery = KeyPairFromSeed(result.recoverySeed);
-    SecretBytes listKey = NewListKey();
+    auto listKey = std::make_shared<const SecretBytes>(NewListKey());
     SealedListHeader header;
-    header.persons.append(
-        {person, person, QDateTime::currentSecsSinceEpoch(), keys.publicKey, SealListKeyFor(keys.publicKey, listKey)});
+    header.listId = QByteArray(16, '\0');
+    randombytes_buf(header.listId.data(), static_cast<size_t>(header.listId.size()));
+    header.epoch = 1;
     header.recoveryPublicKey = recovery.publicKey;
-    header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
-    const QByteArray sealed = SealListFile(plain, header, listKey);
-
-    switchForm(true, encryptedPath, sealed, plainPath, QStringLiteral("Passordlisten er ikke kryptert."), plainPath);
-    result.seal = std::make_shared<ListSeal>(std::move(header), std::move(listKey), std::move(keys));
+    header.recoverySealedKey = SealListKeyFor(recovery.publicKey, *listKey);
+    header.recoverySignKey = ListSignerOf(recovery).signKey;
+    const QByteArray publicKey = keys.publicKey;
+    const QByteArray signKey = ListSignerOf(keys).signKey;
+    result.seal = std::make_shared<ListSeal>(header, listKey->copy(), std::move(keys),
+                                             QFileInfo(plainPath).absolutePath());
+    // The first version gives its maker access, signed by them: the first of the list's changes.
+    header.persons.append({person, person, QDateTime::currentSecsSinceEpoch(), publicKey,
+                           SealListKeyFor(publicKey, *listKey), signKey});
+    const ListSealing sealing = result.seal->sealingFor(header, listKey);
+    SealedListFile written;
+    QByteArray body = plain;
+    switchForm(
+        true, encryptedPath,
+        [&](const QString &staging) {
+            return WriteSealedListFile(staging, sealing, body.data(), body.size(), nullptr, nullptr,
+                                       CarriedSegments::FromFile, -1, &written);
+        },
+        plainPath, QStringLiteral("Passordlisten er ikke kryptert."), plainPath);
+    // A statement that an earlier encrypted list was switched off speaks of another list now.
+    platform::removeFileDurably(nativePath(SwitchedOffStatementPathBeside(plainPath)));
+    result.seal->wrote(written, sealing);
     return result;
 }
 
@@ -354,10 +419,36 @@ void DecryptList(const QString &plainPath, const QString &encryptedPath, const L
                                            "endret.")
                                 .arg(plainPath));
     QByteArray plain;
+    ListSealing sealing;
     try {
         plain = seal.open(PasswordListStore::readStored(encryptedPath));
+        sealing = seal.sealing();
+        if (sealing.header != seal.header()) {
+            // The statement names the persons as the list does: a signing key this person has not
+            // made known yet goes into a version of the list first.
+            SealedListFile written;
+            QByteArray body = plain;
+            if (const int error = WriteSealedListFile(encryptedPath, sealing, body.data(), body.size(), nullptr,
+                                                      nullptr, CarriedSegments::FromFile, -1, &written))
+                throw ListFileError(fileCreateErrorText(encryptedPath, error) +
+                                    QStringLiteral(" Krypteringen er ikke slått av."));
+            seal.wrote(written, sealing);
+            sealing = seal.sealing();
+        }
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
-    switchForm(false, plainPath, plain, encryptedPath, QStringLiteral("Krypteringen er ikke slått av."), plainPath);
+    // Signed, and left beside the plain list, so that the others who had access know that a person
+    // with access switched it off.
+    const QByteArray statement = SwitchedOffStatement(sealing);
+    const QString statementPath = SwitchedOffStatementPathBeside(plainPath);
+    switchForm(
+        false, plainPath,
+        [&](const QString &staging) { return writeWholeFile(staging, plain, FilePrivacy::FolderGroup); }, encryptedPath,
+        QStringLiteral("Krypteringen er ikke slått av."), plainPath,
+        [&] { return writeWholeFile(statementPath, statement, FilePrivacy::FolderGroup); });
+    ListTrustRecord record;
+    record.form = ListTrustRecord::Form::SwitchedOff;
+    record.version = VersionOf(ReadSwitchedOffStatement(statement));
+    WriteListTrustRecord(QFileInfo(plainPath).absolutePath(), record);
 }

@@ -34,6 +34,12 @@ enum class ListForm { None, Plain, Encrypted, Both };
 // or the lock could not be had: then nothing is changed.
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
 
+// ListFormOnDisk, judged by what this person knows of the list (keeper/listtrust.h): a list known
+// here as encrypted whose encrypted file is gone (or a plain one in its place) without a signed
+// statement that it was switched off, and a marker of a switch to plain that no person with access
+// signed, throw UntrustedListError, logged at once.
+ListForm TrustedListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
+
 // What to tell the user when ListFormOnDisk answers Both: the two files found, or a switch cut
 // off that cannot be finished now (its marker named).
 QString UnsettledListFormText(const QString &plainPath);
@@ -52,5 +58,6 @@ struct SwitchedOn {
 SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, const QString &person,
                        PersonKeyPair keys);
 // Writes the list opened with `seal` back to `plainPath` as an ordinary list file and removes the
-// encrypted one; logged at once. Throws ListFileError as EncryptList does.
+// encrypted one; logged at once. A statement signed with the seal's key stays beside the plain
+// list ("passordliste.ukryptert"), so that the others who had access take the plain list as theirs. Throws ListFileError as EncryptList does.
 void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal);

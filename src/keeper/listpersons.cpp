@@ -39,9 +39,9 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     if (lock.error())
         throw ListFileError(fileCreateErrorText(plainPath, lock.error()));
     const QByteArray stored = PasswordListStore::readStored(encryptedPath);
-    QByteArray file;
+    ListSeal::Resealing resealed;
     try {
-        file = seal.reseal(stored, edit, newListKey);
+        resealed = seal.reseal(stored, edit, newListKey);
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
@@ -51,9 +51,13 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
-    if (const int error = writeWholeFile(encryptedPath, file, FilePrivacy::FolderGroup))
+    SealedListFile written;
+    if (const int error = WriteSealedListFile(encryptedPath, resealed.sealing, resealed.plain.data(),
+                                              resealed.plain.size(), nullptr, nullptr, CarriedSegments::FromFile, -1,
+                                              &written))
         throw ListFileError(fileCreateErrorText(encryptedPath, error) + QLatin1Char(' ') + notDone.chopped(1) +
                             QStringLiteral(", men loggen sier at den ble det."));
+    seal.wrote(written, resealed.sealing);
 }
 
 } // namespace
@@ -158,7 +162,8 @@ RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encrypt
                                                "endret.")
                                     .arg(MaximumListPersons));
         // The new list key is sealed for every person the header names, this one too.
-        header.persons.append({name, name, QDateTime::currentSecsSinceEpoch(), renewed.keys.publicKey, QByteArray()});
+        header.persons.append({name, name, QDateTime::currentSecsSinceEpoch(), renewed.keys.publicKey, QByteArray(),
+                               ListSignerOf(renewed.keys).signKey});
     };
     const auto log = [&] {
         AppendListAccessLine(true, name, renewed.keys.publicKey);

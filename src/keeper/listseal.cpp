@@ -1,6 +1,8 @@
 #include "keeper/listseal.h"
 
+#include <QSet>
 #include <cstring>
+#include <sodium.h>
 
 namespace {
 
@@ -9,74 +11,235 @@ std::shared_ptr<const SecretBytes> sharedKey(SecretBytes key)
     return std::make_shared<const SecretBytes>(std::move(key));
 }
 
-} // namespace
-
-ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys) : m_keys(std::move(keys))
+QString encryptedNameIn(const QString &folder)
 {
-    m_header = ReadSealedListHeader(file).header;
-    m_listKey = sharedKey(OpenListKey(m_header, m_keys.publicKey, m_keys.secretKey));
-    // The key must open the list itself, not only its own entry.
-    OpenListFile(file, *m_listKey);
+    return folder.isEmpty() ? QStringLiteral("passordliste.kryptert") : folder + QStringLiteral("/passordliste.kryptert");
 }
 
-ListSeal::ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys)
-    : m_keys(std::move(keys)), m_header(std::move(header)), m_listKey(sharedKey(std::move(listKey)))
+// Sets the signing key of `publicKey` (a person's or the recovery key's) in `header`.
+void setSignKey(SealedListHeader &header, const QByteArray &publicKey, const QByteArray &signKey)
 {
+    if (header.recoveryPublicKey == publicKey)
+        header.recoverySignKey = signKey;
+    for (ListPerson &person : header.persons)
+        if (person.publicKey == publicKey)
+            person.signKey = signKey;
+}
+
+} // namespace
+
+ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder)
+    : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
+      m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
+{
+    const SealedListFile read = ReadSealedListHeader(file);
+    std::shared_ptr<const SecretBytes> listKey = sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
+    if (!m_trustFolder.isEmpty())
+        if (const std::optional<ListTrustRecord> record = ReadListTrustRecord(m_trustFolder)) {
+            if (record->form == ListTrustRecord::Form::SwitchedOff) {
+                m_switchedOff = record->version;
+            } else {
+                m_trusted = record->version;
+                if (record->holder == m_keys.publicKey)
+                    try {
+                        m_trustedKey = sharedKey(OpenSealedListKey(record->sealedListKey, m_keys));
+                    } catch (const SealedListError &) {
+                    }
+                m_kept = record->version;
+            }
+        }
+    if (!m_trusted)
+        for (const ListPerson &person : read.header.persons)
+            if (person.publicKey == m_keys.publicKey)
+                m_firstTrusted = person;
+    const std::lock_guard lock(m_mutex);
+    TrustedVersion version = judge(read, *listKey);
+    // The key must open the list itself, not only its own entry.
+    OpenListFile(file, *listKey);
+    adopt(std::move(version), read, std::move(listKey));
+    keepRecord();
+}
+
+ListSeal::ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder)
+    : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
+      m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder)), m_header(std::move(header)),
+      m_listKey(sharedKey(std::move(listKey)))
+{
+    if (m_header.listId.isEmpty()) {
+        m_header.listId = QByteArray(16, '\0');
+        randombytes_buf(m_header.listId.data(), static_cast<size_t>(m_header.listId.size()));
+    }
+}
+
+TrustedVersion ListSeal::judge(const SealedListFile &read, const SecretBytes &listKey) const
+{
+    if (m_switchedOff && !m_switchedOff->listId.isEmpty() && read.header.listId == m_switchedOff->listId &&
+        read.generation <= m_switchedOff->generation)
+        RefuseUntrustedList(QStringLiteral("«%1» er en kopi fra før krypteringen av listen ble slått av.").arg(m_fileName));
+    return JudgeListVersion(read, &listKey, m_trusted ? &*m_trusted : nullptr, m_trustedKey.get(), m_fileName);
+}
+
+void ListSeal::adopt(TrustedVersion version, const SealedListFile &read, std::shared_ptr<const SecretBytes> listKey) const
+{
+    m_trusted = std::move(version);
+    m_trustedKey = listKey;
+    m_trustedSignature = read.signature;
+    m_header = read.header;
+    m_listKey = std::move(listKey);
+}
+
+void ListSeal::keepRecord() const
+{
+    if (m_trustFolder.isEmpty() || !m_trusted || m_trusted == m_kept)
+        return;
+    if (m_keptKey != m_trustedKey || m_keptSealedKey.isEmpty()) {
+        m_keptSealedKey = SealListKeyFor(m_keys.publicKey, *m_trustedKey);
+        m_keptKey = m_trustedKey;
+    }
+    ListTrustRecord record;
+    record.version = *m_trusted;
+    record.holder = m_keys.publicKey;
+    record.sealedListKey = m_keptSealedKey;
+    // A record that cannot be kept weakens only what the next start knows; this run goes on.
+    if (WriteListTrustRecord(m_trustFolder, record) == 0)
+        m_kept = m_trusted;
 }
 
 QByteArray ListSeal::open(const QByteArray &stored) const
 {
-    const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
-    const std::lock_guard lock(m_mutex);
-    if (onDisk == m_header)
-        return OpenListFile(stored, *m_listKey);
+    const SealedListFile read = ReadSealedListHeader(stored);
+    std::shared_ptr<const SecretBytes> listKey;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (read.header == m_header)
+            listKey = m_listKey;
+    }
     // Access was given or taken meanwhile: the list key is opened anew from the file's header, and
     // kept only once it has opened the list.
-    SecretBytes listKey = OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey);
-    QByteArray plain = OpenListFile(stored, listKey);
-    m_header = onDisk;
-    m_listKey = sharedKey(std::move(listKey));
-    return plain;
-}
-
-QByteArray ListSeal::seal(const QByteArray &plain) const
-{
+    if (!listKey)
+        listKey = sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
     const std::lock_guard lock(m_mutex);
-    return SealListFile(plain, m_header, *m_listKey);
+    TrustedVersion version = judge(read, *listKey);
+    QByteArray plain = OpenListFile(stored, *listKey);
+    adopt(std::move(version), read, std::move(listKey));
+    keepRecord();
+    return plain;
 }
 
 OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
-    const SealedListHeader onDisk = ReadSealedListHeader(stored).header;
+    const SealedListFile read = ReadSealedListHeader(stored);
     // The key is used out of the lock: `meanwhile` may take long, and reads may run beside.
     std::shared_ptr<const SecretBytes> listKey;
+    bool readAgain = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (onDisk == m_header)
+        if (read.header == m_header)
             listKey = m_listKey;
+        readAgain = m_trusted && read.generation == m_trusted->generation && read.header == m_header &&
+                    read.signature == m_trustedSignature;
     }
-    if (listKey)
-        return OpenListFileInPlace(stored, *listKey, meanwhile);
     // As in open(): a header changed by another copy brings its list key, kept once it has opened.
-    listKey = sharedKey(OpenListKey(onDisk, m_keys.publicKey, m_keys.secretKey));
+    if (!listKey)
+        listKey = sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
+    // Judged before a byte of it is opened (a version read again needs no second look); taken as
+    // trusted once it has opened whole.
+    std::optional<TrustedVersion> version;
+    if (!readAgain) {
+        const std::lock_guard lock(m_mutex);
+        version = judge(read, *listKey);
+    }
     OpenedSealedList opened = OpenListFileInPlace(stored, *listKey, meanwhile);
     const std::lock_guard lock(m_mutex);
-    m_header = onDisk;
-    m_listKey = std::move(listKey);
+    if (version) {
+        adopt(std::move(*version), opened.read, std::move(listKey));
+        keepRecord();
+    }
     return opened;
 }
+
+QByteArray ListSeal::seal(const QByteArray &plain) const { return SealListFile(plain, sealing()); }
 
 ListSealing ListSeal::sealing() const
 {
     const std::lock_guard lock(m_mutex);
-    return ListSealing{m_header, m_listKey};
+    return sealingLocked(m_header, m_listKey);
 }
 
-QByteArray ListSeal::reseal(const QByteArray &stored,
-                            const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
-                            bool newListKey) const
+ListSealing ListSeal::sealingFor(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
 {
-    const QByteArray plain = open(stored);
+    const std::lock_guard lock(m_mutex);
+    return sealingLocked(std::move(edited), std::move(listKey));
+}
+
+ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
+{
+    const SealedListHeader &base = m_header;
+    ListSealing sealing;
+    sealing.signer = m_signer;
+    sealing.listKey = std::move(listKey);
+    sealing.generation = (m_trusted ? m_trusted->generation : 0) + 1;
+    SealedListHeader &header = sealing.header;
+    header = std::move(edited);
+    if (header.listId.isEmpty()) {
+        // A list of an earlier format gets its identity with its first signed version.
+        header.listId = QByteArray(16, '\0');
+        randombytes_buf(header.listId.data(), static_cast<size_t>(header.listId.size()));
+    }
+    const ListSigner &signer = *m_signer;
+    const auto sign = [&](AccessChange change) {
+        change.generation = sealing.generation;
+        change.signer = signer.publicKey;
+        const QByteArray bytes = AccessChangeSignedBytes(header.listId, change);
+        change.signature = SignListBytes(signer, bytes);
+        if (change.kind == AccessChange::KeyKnown)
+            change.proof = ListKeyProof(*m_listKey, bytes);
+        header.changes.append(std::move(change));
+    };
+    // Whoever signs makes their signing key known first, where the list does not know it yet,
+    // proving with the list key that they hold it.
+    if (SignKeyIn(base, signer.publicKey) == UnknownSignKey && !base.recoveryPublicKey.isEmpty()) {
+        AccessChange known;
+        known.epoch = base.epoch;
+        known.kind = AccessChange::KeyKnown;
+        known.subject = signer.publicKey;
+        known.subjectSignKey = signer.signKey;
+        sign(known);
+    }
+    if (!SignKeyIn(header, signer.publicKey).isEmpty())
+        setSignKey(header, signer.publicKey, signer.signKey);
+    QSet<QByteArray> before, after;
+    for (const ListPerson &person : base.persons)
+        before.insert(person.publicKey);
+    for (const ListPerson &person : std::as_const(header.persons)) {
+        after.insert(person.publicKey);
+        if (!before.contains(person.publicKey)) {
+            AccessChange given;
+            given.epoch = base.epoch;
+            given.kind = AccessChange::Given;
+            given.subject = person.publicKey;
+            given.subjectSignKey = person.signKey;
+            sign(given);
+        }
+    }
+    for (const ListPerson &person : base.persons)
+        if (!after.contains(person.publicKey)) {
+            AccessChange removed;
+            removed.epoch = header.epoch;
+            removed.kind = AccessChange::Removed;
+            removed.subject = person.publicKey;
+            removed.subjectSignKey = person.signKey;
+            sign(removed);
+        }
+    return sealing;
+}
+
+ListSeal::Resealing ListSeal::reseal(const QByteArray &stored,
+                                     const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
+                                     bool newListKey) const
+{
+    Resealing result;
+    result.plain = open(stored);
     const std::lock_guard lock(m_mutex);
     SealedListHeader header = m_header;
     SecretBytes listKey = newListKey ? NewListKey() : m_listKey->copy();
@@ -85,11 +248,17 @@ QByteArray ListSeal::reseal(const QByteArray &stored,
         for (ListPerson &person : header.persons)
             person.sealedKey = SealListKeyFor(person.publicKey, listKey);
         header.recoverySealedKey = SealListKeyFor(header.recoveryPublicKey, listKey);
+        ++header.epoch;
     }
-    QByteArray file = SealListFile(plain, header, listKey);
-    m_header = std::move(header);
-    m_listKey = sharedKey(std::move(listKey));
-    return file;
+    result.sealing = sealingLocked(std::move(header), sharedKey(std::move(listKey)));
+    return result;
+}
+
+void ListSeal::wrote(const SealedListFile &written, const ListSealing &sealing) const
+{
+    const std::lock_guard lock(m_mutex);
+    adopt(VersionOf(written), written, sealing.listKey);
+    keepRecord();
 }
 
 SealedListHeader ListSeal::header() const

@@ -616,7 +616,7 @@ void PasswordListStore::patchKeptBytes(CommitStep &step, const ListSealing *seal
     OpenTouchedBytes openTouched;
     if (out.bodySealed)
         openTouched = [&](const ByteEdits &touching, qsizetype newSize) {
-            return sealing && out.sealed && sealing->header == out.sealed->header &&
+            return sealing && out.sealed && SameListKey(sealing->header, out.sealed->header) &&
                    OpenTouchedSegments(out.buffer.data() + out.from, *out.sealed, *sealing->listKey, touching, newSize);
         };
     if (!out.isNull() && PatchPasswordList(out.buffer, out.from, size, step.shownLines, step.replaced, step.appended,
@@ -650,6 +650,7 @@ void PasswordListStore::writeChange(CommitStep &step, std::int64_t lockedAtNs, c
                                     carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
                                     patchedFile.descriptor(), &written, [&] { patchedFile.close(); });
         if (!error) {
+            m_seal->wrote(written, *sealing);
             m_versionMark = SealedListHeadBytes(written);
             out.sealed = std::make_shared<const SealedListFile>(std::move(written));
             out.bodySealed = true;

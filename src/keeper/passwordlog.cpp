@@ -71,3 +71,11 @@ void AppendPasswordDeletionLine(int number)
     if (const int error = AppendToLogFile({PasswordDeletionLogLine(number)}))
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }
+
+int AppendUntrustedListLine(const QString &what)
+{
+    QString flat = what;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return AppendToLogFile({LogTimeStamp(CurrentLogTime()) +
+                            QStringLiteral(" PASSORDLISTEN: KAN IKKE STOLES PÅ (%1): %2").arg(PasswordLogUser(), flat)});
+}

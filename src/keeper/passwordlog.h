@@ -31,3 +31,7 @@ void AppendRecoveryKeyOpeningLine();
 // it cannot be written.
 QString ListAccessLogText(bool given, const QString &person, const QByteArray &publicKey);
 void AppendListAccessLine(bool given, const QString &person, const QByteArray &publicKey);
+// "PASSORDLISTEN: KAN IKKE STOLES PÅ (user@domain): what", appended at once when a list that cannot
+// be trusted is refused. A log that cannot be written does not stop the refusal: returns 0 or the
+// error number.
+int AppendUntrustedListLine(const QString &what);

@@ -17,9 +17,17 @@
 namespace {
 
 constexpr std::uint8_t kindList = 'L';
-// 1: the list sealed whole; 2: in segments.
+constexpr std::uint8_t kindSwitchedOff = 'U';
+// 1: the list sealed whole; 2: in segments; 3: in segments, signed, with generation and changes.
 constexpr std::uint8_t wholeFormat = 1;
 constexpr std::uint8_t segmentedFormat = 2;
+constexpr std::uint8_t signedFormat = 3;
+constexpr qsizetype listIdBytes = 16;
+constexpr qsizetype proofBytes = 32;
+// A change's entry: generation, epoch, kind, subject, its signing key, signer, signature, proof.
+constexpr qsizetype changeEntryBytes = 8 + 8 + 1 + 32 + SignKeyBytes + 32 + SignatureBytes + proofBytes;
+// Far more changes of access than a list meets in its life.
+constexpr std::uint32_t maximumChanges = 100000;
 constexpr qsizetype keyBytes = crypto_box_PUBLICKEYBYTES;
 constexpr qsizetype sealedKeyBytes = crypto_box_SEALBYTES + crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr qsizetype nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -50,6 +58,17 @@ void checkListKey(const SecretBytes &listKey)
         throw notOpened();
 }
 
+SecretBytes openSealedKey(const QByteArray &sealed, const QByteArray &publicKey, const SecretBytes &secretKey)
+{
+    SecretBytes listKey(crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+    if (sealed.size() != sealedKeyBytes || publicKey.size() != keyBytes ||
+        secretKey.size() != crypto_box_SECRETKEYBYTES ||
+        crypto_box_seal_open(listKey.data(), unsignedData(sealed), static_cast<unsigned long long>(sealed.size()),
+                             unsignedData(publicKey), secretKey.data()) != 0)
+        throw notOpened();
+    return listKey;
+}
+
 // Decrypts `segment` where it stands at `at`, once its tag has vouched for its bytes; false when
 // it does not.
 bool openSegment(unsigned char *at, const SealedSegment &segment, const SecretBytes &listKey)
@@ -67,31 +86,66 @@ void sealSegment(unsigned char *at, qsizetype length, const unsigned char *nonce
                                                         nullptr, 0, nullptr, nonce, listKey.data());
 }
 
-// The header's bytes up to the segments (or, in the first format, the nonce).
-QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version)
+void writeChange(ByteWriter &out, const AccessChange &change, bool signature)
 {
+    out.u64(change.generation);
+    out.u64(change.epoch);
+    out.u8(static_cast<std::uint8_t>(change.kind));
+    out.bytes(change.subject);
+    out.bytes(change.subjectSignKey);
+    out.bytes(change.signer);
+    if (signature) {
+        out.bytes(change.signature);
+        out.bytes(change.proof);
+    }
+}
+
+// The header's bytes up to the segments (or, in the first format, the nonce).
+QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version, std::uint8_t kind = kindList)
+{
+    const bool signedOne = version >= signedFormat;
     ByteWriter out;
     out.bytes(KodeskrinFileMagic);
-    out.u8(kindList);
+    out.u8(kind);
     out.u8(version);
+    if (signedOne) {
+        out.bytes(header.listId);
+        out.u64(header.epoch);
+    }
     out.u16(static_cast<std::uint16_t>(header.persons.size()));
     for (const ListPerson &person : header.persons) {
         out.text(person.name);
         out.text(person.addedBy);
         out.u64(static_cast<std::uint64_t>(person.addedAt));
         out.bytes(person.publicKey);
+        if (signedOne)
+            out.bytes(person.signKey);
         out.bytes(person.sealedKey);
     }
     out.bytes(header.recoveryPublicKey);
+    if (signedOne)
+        out.bytes(header.recoverySignKey);
     out.bytes(header.recoverySealedKey);
+    if (signedOne) {
+        out.u32(static_cast<std::uint32_t>(header.changes.size()));
+        for (const AccessChange &change : header.changes)
+            writeChange(out, change, true);
+    }
     return out.result();
 }
 
-// Every byte the header's tag authenticates: the header and the segments' entries.
-QByteArray authenticatedHead(const SealedListHeader &header, const std::vector<SealedSegment> &segments)
+// Every byte the header's tag authenticates: the header, what a signed version says of itself,
+// and the segments' entries.
+QByteArray authenticatedHead(const SealedListFile &file)
 {
     ByteWriter out;
-    out.bytes(headerBytes(header, segmentedFormat));
+    out.bytes(headerBytes(file.header, static_cast<std::uint8_t>(file.version),
+                          file.switchedOff ? kindSwitchedOff : kindList));
+    if (file.version >= signedFormat) {
+        out.u64(file.generation);
+        out.bytes(file.signer);
+    }
+    const std::vector<SealedSegment> &segments = file.segments;
     out.u32(static_cast<std::uint32_t>(segments.size()));
     for (const SealedSegment &segment : segments) {
         out.u32(static_cast<std::uint32_t>(segment.length));
@@ -101,12 +155,15 @@ QByteArray authenticatedHead(const SealedListHeader &header, const std::vector<S
     return out.result();
 }
 
-// The bytes of the head of a segmented file with `segments` segments.
+// The bytes of the head of a signed file with `segments` segments.
 qsizetype headSize(const SealedListHeader &header, size_t segments)
 {
-    return headerBytes(header, segmentedFormat).size() + 4 + segmentEntryBytes * static_cast<qsizetype>(segments) +
-           nonceBytes + tagBytes;
+    return headerBytes(header, signedFormat).size() + 8 + keyBytes + 4 +
+           segmentEntryBytes * static_cast<qsizetype>(segments) + nonceBytes + tagBytes + SignatureBytes;
 }
+
+// What the signature of a signed file covers: every byte before it.
+QByteArray signedHead(const SealedListFile &file) { return authenticatedHead(file) + file.nonce + file.headerTag; }
 
 // Where each segment of `read` starts, counted from its first.
 std::vector<qsizetype> segmentStarts(const SealedListFile &read)
@@ -125,7 +182,7 @@ std::vector<qsizetype> segmentStarts(const SealedListFile &read)
 // that header holds) by `edits`.
 bool canCarry(const SealedListFile *known, const SealedListHeader &header, const ByteEdits *edits)
 {
-    return known && known->version == segmentedFormat && known->header == header && edits;
+    return known && known->version >= segmentedFormat && SameListKey(known->header, header) && edits;
 }
 
 // Reads `size` bytes of the open file `fd` from `offset` into `out`. Returns 0 or the system's error
@@ -255,15 +312,27 @@ private:
 
 } // namespace
 
-SealedListFile ReadSealedListHeader(const QByteArray &file)
+// Reads the head of an encrypted list file or of a statement that it was switched off (`kind`).
+static SealedListFile readHead(const QByteArray &file, std::uint8_t kind)
 {
     ByteReader in(file);
-    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kindList)
-        throw damaged(QStringLiteral("filen er ikke en kryptert passordliste fra Kodeskrin"));
+    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kind)
+        throw damaged(kind == kindList ? QStringLiteral("filen er ikke en kryptert passordliste fra Kodeskrin")
+                                       : QStringLiteral("filen er ikke en erklæring fra Kodeskrin om at "
+                                                        "krypteringen er slått av"));
     SealedListFile read;
+    read.switchedOff = kind == kindSwitchedOff;
     read.version = in.u8();
-    if (read.version != wholeFormat && read.version != segmentedFormat)
+    if (read.version != wholeFormat && read.version != segmentedFormat && read.version != signedFormat)
         throw damaged(QStringLiteral("ukjent versjon %1 av formatet").arg(read.version));
+    if (read.switchedOff && read.version != signedFormat)
+        throw damaged(QStringLiteral("ukjent versjon %1 av formatet").arg(read.version));
+    const bool signedOne = read.version == signedFormat;
+    const auto cutOff = [] { return damaged(QStringLiteral("filen er avkortet")); };
+    if (signedOne) {
+        read.header.listId = in.bytes(listIdBytes);
+        read.header.epoch = in.u64();
+    }
     const std::uint16_t count = in.u16();
     if (count > MaximumListPersons)
         throw damaged(QStringLiteral("for mange personer (%1)").arg(count));
@@ -273,20 +342,50 @@ SealedListFile ReadSealedListHeader(const QByteArray &file)
         person.addedBy = in.text();
         person.addedAt = static_cast<qint64>(in.u64());
         person.publicKey = in.bytes(keyBytes);
+        if (signedOne)
+            person.signKey = in.bytes(SignKeyBytes);
         person.sealedKey = in.bytes(sealedKeyBytes);
         if (person.name.toUtf8().size() > maximumNameBytes || person.addedBy.toUtf8().size() > maximumNameBytes)
             throw damaged(QStringLiteral("et navn er for langt"));
         read.header.persons.append(person);
     }
     read.header.recoveryPublicKey = in.bytes(keyBytes);
+    if (signedOne)
+        read.header.recoverySignKey = in.bytes(SignKeyBytes);
     read.header.recoverySealedKey = in.bytes(sealedKeyBytes);
-    const auto cutOff = [] { return damaged(QStringLiteral("filen er avkortet")); };
     if (read.version == wholeFormat) {
         read.nonce = in.bytes(nonceBytes);
         read.sealedFrom = in.position();
         if (!in.ok() || in.remaining() < tagBytes)
             throw cutOff();
         return read;
+    }
+    if (signedOne) {
+        const std::uint32_t changes = in.u32();
+        if (!in.ok() || changes > in.remaining() / changeEntryBytes)
+            throw cutOff();
+        if (changes > maximumChanges)
+            throw damaged(QStringLiteral("for mange endringer av tilgangen (%1)").arg(changes));
+        read.header.changes.reserve(changes);
+        for (std::uint32_t i = 0; i < changes; ++i) {
+            AccessChange change;
+            change.generation = in.u64();
+            change.epoch = in.u64();
+            change.kind = static_cast<char>(in.u8());
+            change.subject = in.bytes(keyBytes);
+            change.subjectSignKey = in.bytes(SignKeyBytes);
+            change.signer = in.bytes(keyBytes);
+            change.signature = in.bytes(SignatureBytes);
+            change.proof = in.bytes(proofBytes);
+            if (!in.ok())
+                throw cutOff();
+            if (change.kind != AccessChange::Given && change.kind != AccessChange::Removed &&
+                change.kind != AccessChange::KeyKnown)
+                throw damaged(QStringLiteral("en endring av tilgangen er av ukjent slag"));
+            read.header.changes.append(std::move(change));
+        }
+        read.generation = in.u64();
+        read.signer = in.bytes(keyBytes);
     }
     const std::uint32_t segments = in.u32();
     if (!in.ok() || segments > in.remaining() / segmentEntryBytes)
@@ -305,19 +404,60 @@ SealedListFile ReadSealedListHeader(const QByteArray &file)
     }
     read.nonce = in.bytes(nonceBytes);
     read.headerTag = in.bytes(tagBytes);
+    if (signedOne)
+        read.signature = in.bytes(SignatureBytes);
     read.sealedFrom = in.position();
     if (!in.ok() || in.remaining() < listBytes)
         throw cutOff();
     if (in.remaining() > listBytes)
         throw damaged(QStringLiteral("filen har mer innhold enn hodet beskriver"));
+    if (read.switchedOff && !read.segments.empty())
+        throw damaged(QStringLiteral("erklæringen har innhold"));
     return read;
 }
+
+SealedListFile ReadSealedListHeader(const QByteArray &file) { return readHead(file, kindList); }
+
+SealedListFile ReadSwitchedOffStatement(const QByteArray &file) { return readHead(file, kindSwitchedOff); }
 
 QByteArray SealedListHeadBytes(const SealedListFile &read)
 {
     if (read.version == wholeFormat)
         return headerBytes(read.header, wholeFormat) + read.nonce;
-    return authenticatedHead(read.header, read.segments) + read.nonce + read.headerTag;
+    if (read.version == segmentedFormat)
+        return authenticatedHead(read) + read.nonce + read.headerTag;
+    return signedHead(read) + read.signature;
+}
+
+bool SealedListSignatureHolds(const SealedListFile &read)
+{
+    return read.version == signedFormat &&
+           ListSignatureHolds(SignKeyIn(read.header, read.signer), signedHead(read), read.signature);
+}
+
+QByteArray AccessChangeSignedBytes(const QByteArray &listId, const AccessChange &change)
+{
+    ByteWriter out;
+    out.bytes(KodeskrinFileMagic);
+    out.u8('C');
+    out.bytes(listId);
+    writeChange(out, change, false);
+    return out.result();
+}
+
+QByteArray SignKeyIn(const SealedListHeader &header, const QByteArray &publicKey)
+{
+    if (!header.recoveryPublicKey.isEmpty() && header.recoveryPublicKey == publicKey)
+        return header.recoverySignKey;
+    for (const ListPerson &person : header.persons)
+        if (person.publicKey == publicKey)
+            return person.signKey;
+    return QByteArray();
+}
+
+bool SameListKey(const SealedListHeader &a, const SealedListHeader &b)
+{
+    return a.epoch == b.epoch && !a.recoverySealedKey.isEmpty() && a.recoverySealedKey == b.recoverySealedKey;
 }
 
 SecretBytes NewListKey() { return SecretBytes::random(crypto_aead_xchacha20poly1305_ietf_KEYBYTES); }
@@ -344,12 +484,13 @@ SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &public
             sealed = person.sealedKey;
     if (sealed.isEmpty())
         throw SealedListError(QStringLiteral("Nøkkelen din har ikke tilgang til den krypterte passordlisten."));
-    SecretBytes listKey(crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
-    if (publicKey.size() != keyBytes || secretKey.size() != crypto_box_SECRETKEYBYTES ||
-        crypto_box_seal_open(listKey.data(), unsignedData(sealed), static_cast<unsigned long long>(sealed.size()),
-                             unsignedData(publicKey), secretKey.data()) != 0)
-        throw notOpened();
-    return listKey;
+    return openSealedKey(sealed, publicKey, secretKey);
+}
+
+SecretBytes OpenSealedListKey(const QByteArray &sealed, const PersonKeyPair &keys)
+{
+    EnsureSodium();
+    return openSealedKey(sealed, keys.publicKey, keys.secretKey);
 }
 
 bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBytes &listKey, const ByteEdits &edits,
@@ -357,7 +498,7 @@ bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBy
 {
     EnsureSodium();
     checkListKey(listKey);
-    if (known.version != segmentedFormat)
+    if (known.version < segmentedFormat)
         return false;
     const std::vector<PlannedSegment> plan = PlanSealedSegments(known.segments, edits, newSize);
     std::vector<char> carried(known.segments.size(), 0);
@@ -374,12 +515,18 @@ bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBy
 
 // Seals `body` (the list file's bytes, `size` of them) where it stands, as WriteSealedListFile has
 // it, and describes the file it belongs in: its head is SealedListHeadBytes(sealed).
-static int SealListBody(char *body, qsizetype size, const SealedListHeader &header, const SecretBytes &listKey,
-                        const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
-                        SealedListFile &sealed)
+static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, const SealedListFile *known,
+                        const ByteEdits *edits, CarriedSegments carried, int knownFile, SealedListFile &sealed,
+                        bool switchedOff = false)
 {
     EnsureSodium();
+    const SealedListHeader &header = sealing.header;
+    const SecretBytes &listKey = *sealing.listKey;
     checkListKey(listKey);
+    if (!sealing.signer || header.listId.size() != listIdBytes || SignKeyIn(header, sealing.signer->publicKey) !=
+                                                                        sealing.signer->signKey)
+        return EINVAL; // a version is signed by a person the header names, with the key it gives
+
     const bool carry = canCarry(known, header, edits) && (carried == CarriedSegments::InPlace || knownFile >= 0);
     if (carried == CarriedSegments::InPlace && !carry)
         return EINVAL; // what stands in the body is sealed already, and cannot be sealed again
@@ -387,7 +534,11 @@ static int SealListBody(char *body, qsizetype size, const SealedListHeader &head
         PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(), carry ? *edits : ByteEdits(), size);
     const std::vector<qsizetype> knownAt = carry ? segmentStarts(*known) : std::vector<qsizetype>();
     SealedListFile out;
+    out.version = signedFormat;
+    out.switchedOff = switchedOff;
     out.header = header;
+    out.generation = sealing.generation;
+    out.signer = sealing.signer->publicKey;
     out.segments.resize(plan.size());
     auto *const bytes = reinterpret_cast<unsigned char *>(body);
     qsizetype position = 0;
@@ -415,7 +566,7 @@ static int SealListBody(char *body, qsizetype size, const SealedListHeader &head
         position += segment.length;
         ++i;
     }
-    const QByteArray authenticated = authenticatedHead(header, out.segments);
+    const QByteArray authenticated = authenticatedHead(out);
     out.nonce = QByteArray(nonceBytes, Qt::Uninitialized);
     out.headerTag = QByteArray(tagBytes, Qt::Uninitialized);
     randombytes_buf(out.nonce.data(), nonceBytes);
@@ -424,7 +575,8 @@ static int SealListBody(char *body, qsizetype size, const SealedListHeader &head
         nothing, reinterpret_cast<unsigned char *>(out.headerTag.data()), nullptr, nothing, 0,
         unsignedData(authenticated), static_cast<unsigned long long>(authenticated.size()), nullptr,
         unsignedData(out.nonce), listKey.data());
-    out.sealedFrom = authenticated.size() + nonceBytes + tagBytes;
+    out.signature = SignListBytes(*sealing.signer, signedHead(out));
+    out.sealedFrom = authenticated.size() + nonceBytes + tagBytes + SignatureBytes;
     Q_ASSERT(out.sealedFrom == headSize(header, out.segments.size()));
     sealed = std::move(out);
     return 0;
@@ -435,8 +587,7 @@ int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *b
                         SealedListFile *written, const std::function<void()> &carriedOver)
 {
     SealedListFile sealed;
-    const int sealError =
-        SealListBody(body, size, sealing.header, *sealing.listKey, known, edits, carried, knownFile, sealed);
+    const int sealError = SealListBody(body, size, sealing, known, edits, carried, knownFile, sealed);
     if (carriedOver)
         carriedOver();
     if (sealError)
@@ -453,20 +604,29 @@ int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *b
     return error;
 }
 
-QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey)
+QByteArray SealListFile(const QByteArray &plainFile, const ListSealing &sealing)
 {
     // The list's bytes are sealed where they will stand in the file, after the room for its head.
-    const qsizetype room = headSize(header, PlanSealedSegments({}, {}, plainFile.size()).size());
+    const qsizetype room = headSize(sealing.header, PlanSealedSegments({}, {}, plainFile.size()).size());
     QByteArray file(room + plainFile.size(), Qt::Uninitialized);
     std::memcpy(file.data() + room, plainFile.constData(), static_cast<size_t>(plainFile.size()));
     SealedListFile sealed;
-    if (SealListBody(file.data() + room, plainFile.size(), header, listKey, nullptr, nullptr, CarriedSegments::FromFile,
-                     -1, sealed) != 0)
+    if (SealListBody(file.data() + room, plainFile.size(), sealing, nullptr, nullptr, CarriedSegments::FromFile, -1,
+                     sealed) != 0)
         throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
     const QByteArray head = SealedListHeadBytes(sealed);
     Q_ASSERT(head.size() == room);
     std::memcpy(file.data(), head.constData(), static_cast<size_t>(room));
     return file;
+}
+
+QByteArray SwitchedOffStatement(const ListSealing &sealing)
+{
+    SealedListFile sealed;
+    char nothing[1] = {};
+    if (SealListBody(nothing, 0, sealing, nullptr, nullptr, CarriedSegments::FromFile, -1, sealed, true) != 0)
+        throw SealedListError(QStringLiteral("Erklæringen om at krypteringen er slått av, kunne ikke lages."));
+    return SealedListHeadBytes(sealed);
 }
 
 OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
@@ -492,7 +652,8 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
         return opened;
     }
     // The header first: it vouches for every segment's length, nonce and tag.
-    const qsizetype authenticated = read.sealedFrom - nonceBytes - tagBytes;
+    const qsizetype authenticated =
+        read.sealedFrom - nonceBytes - tagBytes - (read.version == signedFormat ? SignatureBytes : 0);
     unsigned char nothing[1] = {};
     if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
             nothing, nullptr, nothing, 0, unsignedData(read.headerTag), unsignedData(file),

@@ -6,10 +6,15 @@
 // public key (crypto_box_seal), and once more for the recovery key, followed by each segment's
 // length, nonce and tag; the header is authenticated under the list key with a nonce of its own,
 // fresh at every write, so that no byte of the file can change unseen.
-// docs/kryptert-passordliste.md describes the bytes. Files of the first format, the list sealed
-// whole, are still read; every write makes the segmented one.
+// Every version is signed by whoever wrote it (keeper/listsigning.h) and carries the list's
+// identity, a generation that every write raises, the list key's epoch that every new list key
+// raises, and every change of who has access, each signed in turn (keeper/listtrust.h judges them).
+// docs/kryptert-passordliste.md describes the bytes. Files of the earlier formats (the list sealed
+// whole; in segments, unsigned) are still read; every write makes the signed one.
 #include "env/errors.h"
 #include "keeper/arrivingbytes.h"
+#include "keeper/listsigning.h"
+#include "keeper/personkey.h"
 #include "keeper/sealedsegments.h"
 #include "keeper/secretbytes.h"
 
@@ -28,33 +33,75 @@ public:
 };
 
 // A person with access.
+// A signing key that is not known yet: a person given access whose program has not written the
+// list since, or anyone in a list of an earlier format.
+inline const QByteArray UnknownSignKey = QByteArray(SignKeyBytes, '\0');
+
+// A person with access.
 struct ListPerson {
     QString name;         // user@domain
     QString addedBy;      // user@domain of whoever gave the access
     qint64 addedAt = 0;   // when, seconds since 1970 (UTC)
     QByteArray publicKey; // 32 bytes
     QByteArray sealedKey; // the list key sealed to publicKey, 80 bytes
+    QByteArray signKey = UnknownSignKey; // the person's signing key (32 bytes), or UnknownSignKey
 
     bool operator==(const ListPerson &) const = default;
 };
 
+// One change of who has access, signed by a person who had access before it (or by the recovery
+// key), as every version of the list carries them from the first on.
+struct AccessChange {
+    enum Kind : char {
+        Given = 'G',    // `subject` got access
+        Removed = 'R',  // `subject` lost it; the list got a new list key (the epoch rose)
+        KeyKnown = 'K', // `subject` made its signing key known, signed with it; `proof` shows that
+                        // it held the list key of that epoch
+    };
+    quint64 generation = 0;       // of the version that made it
+    quint64 epoch = 0;            // the list key's epoch after it
+    char kind = Given;
+    QByteArray subject;           // X25519 public key, 32 bytes
+    QByteArray subjectSignKey = UnknownSignKey;
+    QByteArray signer;            // X25519 public key of whoever signed it, 32 bytes
+    QByteArray signature;         // 64 bytes
+    QByteArray proof = QByteArray(32, '\0'); // KeyKnown: ListKeyProof of the signed bytes; else zero
+
+    bool operator==(const AccessChange &) const = default;
+};
+
 struct SealedListHeader {
+    QByteArray listId;  // 16 random bytes made when the list was encrypted; empty in earlier formats
+    quint64 epoch = 0;  // raised with every new list key
     QList<ListPerson> persons;
     QByteArray recoveryPublicKey; // 32 bytes
     QByteArray recoverySealedKey; // 80 bytes
+    QByteArray recoverySignKey = UnknownSignKey;
+    QList<AccessChange> changes; // oldest first
 
     bool operator==(const SealedListHeader &) const = default;
 };
 
+// The bytes that `change` of the list `listId` signs (and, for KeyKnown, proves).
+QByteArray AccessChangeSignedBytes(const QByteArray &listId, const AccessChange &change);
+// The signing key `header` gives the person or recovery key with the X25519 key `publicKey`:
+// UnknownSignKey when it is not known yet, empty when the header names no such key.
+QByteArray SignKeyIn(const SealedListHeader &header, const QByteArray &publicKey);
+
 // What an encrypted file says of itself before any key is used.
 struct SealedListFile {
-    int version = 2;
+    int version = 3;
+    // A statement that the list was switched back to its plain form (no segments), not a list.
+    bool switchedOff = false;
     SealedListHeader header;
-    std::vector<SealedSegment> segments; // version 2
-    QByteArray nonce;                    // version 1: the list's; version 2: the header's (24 bytes)
-    QByteArray headerTag;                // version 2: the header's tag (16 bytes)
+    quint64 generation = 0;              // version 3: raised by every write
+    QByteArray signer;                   // version 3: X25519 public key of whoever wrote it
+    std::vector<SealedSegment> segments; // version 2 and 3
+    QByteArray nonce;                    // version 1: the list's; later: the header's (24 bytes)
+    QByteArray headerTag;                // version 2 and 3: the header's tag (16 bytes)
+    QByteArray signature;                // version 3: of every byte before it, by `signer` (64)
     // Where the sealed list starts. Version 1: every byte before it is authenticated with it, and
-    // its tag is its last 16 bytes; version 2: the segments follow each other from here.
+    // its tag is its last 16 bytes; later: the segments follow each other from here.
     qsizetype sealedFrom = 0;
 };
 
@@ -64,8 +111,13 @@ constexpr int MaximumListPersons = 1000;
 // Reads the header of an encrypted list file without any key. Throws SealedListError for
 // anything that is not exactly a header of this program's format followed by room for the list.
 SealedListFile ReadSealedListHeader(const QByteArray &file);
+// The same for a statement that the list was switched off (SwitchedOffStatement).
+SealedListFile ReadSwitchedOffStatement(const QByteArray &file);
 // Every byte of the file before `read.sealedFrom`, written again from what was read.
 QByteArray SealedListHeadBytes(const SealedListFile &read);
+// Whether `read` (version 3) is signed by its signer with the signing key its own header gives it.
+// This says nothing of whether that signer is to be trusted (keeper/listtrust.h).
+bool SealedListSignatureHolds(const SealedListFile &read);
 
 // A new random list key.
 SecretBytes NewListKey();
@@ -75,10 +127,29 @@ QByteArray SealListKeyFor(const QByteArray &publicKey, const SecretBytes &listKe
 // with its secret half. Throws SealedListError when the header holds none for that key, or when it
 // does not open.
 SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &publicKey, const SecretBytes &secretKey);
+// A list key sealed with SealListKeyFor, opened with `keys`. Throws SealedListError.
+SecretBytes OpenSealedListKey(const QByteArray &sealed, const PersonKeyPair &keys);
 
-// The whole encrypted file: `header` and `plainFile` (the bytes of a list file) sealed under
-// `listKey`, every segment and the header under fresh nonces.
-QByteArray SealListFile(const QByteArray &plainFile, const SealedListHeader &header, const SecretBytes &listKey);
+// Whether two headers hold the same list key: the recovery key's sealed copy of it, made once for
+// each list key, is the same. Segments sealed under one are carried into a file under the other.
+bool SameListKey(const SealedListHeader &a, const SealedListHeader &b);
+
+// The header a version is sealed under, the list key it holds, who signs it and its generation,
+// taken together. The key is the seal's own, shared, not a copy: it is wiped once neither the seal
+// nor any sealing holds it.
+struct ListSealing {
+    SealedListHeader header;
+    std::shared_ptr<const SecretBytes> listKey;
+    std::shared_ptr<const ListSigner> signer;
+    quint64 generation = 0; // of the version written
+};
+
+// The whole encrypted file: `sealing.header` and `plainFile` (the bytes of a list file) sealed
+// under its list key, every segment and the header under fresh nonces, and signed.
+QByteArray SealListFile(const QByteArray &plainFile, const ListSealing &sealing);
+// The statement, signed, that the list `sealing` names was switched back to its plain form:
+// the head of an encrypted file of no bytes, marked as such.
+QByteArray SwitchedOffStatement(const ListSealing &sealing);
 // The list file's bytes from an encrypted file. Throws SealedListError when the file is not whole
 // or any byte of it was changed, or when `listKey` is not its key.
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey);
@@ -97,13 +168,6 @@ struct OpenedSealedList {
 // then does not open. Anything it throws stops the opening and is thrown on.
 using WhileOpening = std::function<void(const QByteArray &listBytes, const ArrivingBytes &arriving)>;
 OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile = {});
-
-// The header a change is sealed under and the list key it holds, taken together. The key is the
-// seal's own, shared, not a copy: it is wiped once neither the seal nor any sealing holds it.
-struct ListSealing {
-    SealedListHeader header;
-    std::shared_ptr<const SecretBytes> listKey;
-};
 
 // Where the segments that a change leaves alone come from.
 enum class CarriedSegments {

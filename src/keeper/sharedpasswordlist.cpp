@@ -60,6 +60,12 @@ QString damagedText(const QString &reason)
                                    "den. Vinduet viser den ikke før den kan åpnes igjen (Fil > Åpne).");
 }
 
+QString untrustedText(const QString &reason)
+{
+    return reason + QStringLiteral("\n\nVinduet viser listen slik den var, og skriver ingenting til den før den er "
+                                   "åpnet på nytt (Fil > Åpne).");
+}
+
 QString changedElsewhereText(int number)
 {
     return QStringLiteral("Passord nr. %1 er endret i et annet vindu. Endringen din er ikke lagret, og listen "
@@ -152,7 +158,8 @@ void SharedPasswordList::refreshFromDisk()
         // A file that cannot be read just now is read at the next change or the next event.
         // An encrypted list that no longer opens (damaged, changed by something else) is
         // said at once.
-        if (m_state == State::Encrypted && !m_problem.isEmpty() && m_problem != problem)
+        if ((m_state == State::Encrypted || m_state == State::Untrusted) && !m_problem.isEmpty() &&
+            m_problem != problem)
             ShowErrorBox(m_problem);
     }
     watch();
@@ -243,7 +250,15 @@ void SharedPasswordList::prepareStore()
         m_store.setSeal(nullptr, QString());
         m_store.setPath(m_plainPath);
         break;
+    case State::Untrusted:
+        break; // as it was: nothing is read or written meanwhile
     }
+}
+
+void SharedPasswordList::stopUntrusted(const UntrustedListError &error)
+{
+    setReadFailed(true);
+    setState(State::Untrusted, untrustedText(error.text()));
 }
 
 void SharedPasswordList::forgetList()
@@ -255,17 +270,26 @@ void SharedPasswordList::forgetList()
     prepareStore();
 }
 
-void SharedPasswordList::checkFormOnDisk() const
+void SharedPasswordList::checkFormOnDisk()
 {
     if (m_state == State::Locked)
         throw ListLockedError(lockedText(m_plainPath));
+    if (m_state == State::Untrusted)
+        throw KodeskrinError(m_problem);
     if (m_state == State::BothForms)
         throw KodeskrinError(bothFormsText(m_plainPath));
     if (m_plainPath.isEmpty())
         return;
     // Refused outright, not kept in the window: no plain list is ever made beside an encrypted one,
     // nor an encrypted one beside a plain one.
-    switch (ListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath))) {
+    ListForm form = ListForm::None;
+    try {
+        form = TrustedListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+        throw;
+    }
+    switch (form) {
     case ListForm::Both:
         throw KodeskrinError(bothFormsText(m_plainPath));
     case ListForm::Encrypted:
@@ -285,7 +309,13 @@ bool SharedPasswordList::followFormOnDisk()
 {
     if (m_plainPath.isEmpty())
         return false;
-    const ListForm form = ListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
+    ListForm form = ListForm::None;
+    try {
+        form = TrustedListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+        throw;
+    }
     const bool follows = form == ListForm::Both ? m_state != State::BothForms
                          : form == ListForm::Plain
                              ? m_state != State::Plain
@@ -308,7 +338,14 @@ bool SharedPasswordList::open(const QString &path)
     // A share may have been mounted on the folder since the list was last opened.
     m_factsFolder.clear();
     const QString encrypted = EncryptedListPathBeside(path);
-    switch (ListFormOnDisk(path, encrypted)) {
+    ListForm form = ListForm::None;
+    try {
+        form = TrustedListFormOnDisk(path, encrypted);
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+        throw KodeskrinError(m_problem);
+    }
+    switch (form) {
     case ListForm::Both:
         forgetList();
         setState(State::BothForms, bothFormsText(path));
@@ -357,6 +394,9 @@ bool SharedPasswordList::open(const QString &path)
         // The window was closed while the list was read: it was not read whole.
         setReadFailed(true);
         return false;
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+        throw KodeskrinError(m_problem);
     } catch (const KodeskrinError &error) {
         setReadFailed(true);
         if (m_state == State::Encrypted) {
@@ -390,8 +430,10 @@ bool SharedPasswordList::openEncrypted(const QString &path, std::shared_ptr<List
 
 void SharedPasswordList::lock()
 {
-    if (m_state != State::Encrypted || m_loading)
+    if ((m_state != State::Encrypted && m_state != State::Untrusted) || m_loading)
         return;
+    if (m_state == State::Untrusted)
+        m_pending.clear(); // nothing goes to a list that cannot be trusted
     // Changes kept in the window go to the file first; they are never dropped by a lock.
     if (!m_pending.isEmpty())
         commit(std::nullopt, false);
@@ -446,8 +488,8 @@ void SharedPasswordList::save(const QString &path)
 
 bool SharedPasswordList::needsWriteAtClose() const
 {
-    // A locked list, or one in two forms, is left as it is.
-    if (m_state == State::Locked || m_state == State::BothForms)
+    // A locked list, one in two forms, or one that cannot be trusted, is left as it is.
+    if (m_state == State::Locked || m_state == State::BothForms || m_state == State::Untrusted)
         return false;
     if (!m_pending.isEmpty())
         return true;
@@ -489,6 +531,10 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     try {
         const QScopedValueRollback committing(m_committing, true);
         result = CommitWithLog(m_store, changes, shown, m_model->compactLines(), rewriteWhole, !m_readFailed);
+    } catch (const UntrustedListError &error) {
+        keepRecorded();
+        stopUntrusted(error);
+        throw KodeskrinError(m_problem);
     } catch (const ListFileError &error) {
         keepRecorded();
         if (!added)
@@ -527,7 +573,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
 
 bool SharedPasswordList::refresh()
 {
-    if (m_loading || m_committing || m_refreshing || m_store.path().isEmpty())
+    if (m_loading || m_committing || m_refreshing || m_store.path().isEmpty() || m_state == State::Untrusted)
         return false;
     // Looking at the list's form may wait for another copy's switch, with the window running.
     const QScopedValueRollback refreshing(m_refreshing, true);
@@ -541,6 +587,9 @@ bool SharedPasswordList::refresh()
         lines = m_store.adopt(readFile(m_store.path()));
     } catch (const ListLoadCancelled &) {
         return false;
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+        throw KodeskrinError(m_problem);
     } catch (const KodeskrinError &error) {
         if (m_state == State::Encrypted) {
             // Tampered with or damaged: it is shown no longer and never written over.

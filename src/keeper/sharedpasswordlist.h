@@ -8,6 +8,7 @@
 // window then reads and writes it through the seal it was opened with, under the plain list's
 // lock, by the same rules. Without a key the encrypted list stays locked: nothing of it is shown
 // and nothing is written.
+#include "keeper/listtrust.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
 
@@ -40,6 +41,8 @@ public:
         Encrypted, // the encrypted list, opened with a key
         Locked,    // the encrypted list without a key: nothing shown, nothing written
         BothForms, // both forms on disk: neither is opened, nothing written
+        Untrusted, // what is on disk cannot be trusted (keeper/listtrust.h): the window keeps what it
+                   // showed, reads and writes nothing more until the list is opened again
     };
 
     PasswordListModel *model() const { return m_model; }
@@ -149,11 +152,13 @@ private:
     // Points the store at the form of the list that `m_state` names.
     void prepareStore();
     // Throws when the list on disk is not in the form the window holds.
-    void checkFormOnDisk() const;
+    void checkFormOnDisk();
     // Another copy switched the list to the other form: shows it as it is now. True when it did.
     bool followFormOnDisk();
     // Drops what the window shows of the list and its key.
     void forgetList();
+    // Stops at a list that cannot be trusted: what is shown stays, and `error` says why.
+    void stopUntrusted(const UntrustedListError &error);
 
     PasswordListModel *m_model = nullptr;
     PasswordListStore m_store;

@@ -30,7 +30,9 @@ QStringList linesOf(const QString &path, const ListSeal &seal)
 }
 
 // What a switch that was cut off may have left: its marker, saying which form it was making.
-enum class Marker { None, ToEncrypted, ToPlain, NotUnderstood };
+// A marker of a switch to plain comes with the statement of a person with access that they made it;
+// ToPlainUnsigned is one without.
+enum class Marker { None, ToEncrypted, ToPlain, ToPlainUnsigned, NotUnderstood };
 // The plain list: not there, there, there and changed after the marker was written, or made
 // after the marker was written (by an older copy of the program, which knows no marker).
 enum class PlainFile { Absent, Present, Rewritten, MadeAfter };
@@ -245,7 +247,9 @@ void TestListEncryption::switchLeavesNothingBeside()
     const SwitchedOn on = EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
     QCOMPARE(filesIn(dataFolder()), QStringList{QStringLiteral("passordliste.kryptert")});
     DecryptList(plainPath(), encryptedPath(), *on.seal);
-    QCOMPARE(filesIn(dataFolder()), QStringList{QStringLiteral("passordliste.txt")});
+    // The statement that a person with access switched it off stays, for the others to see.
+    QCOMPARE(filesIn(dataFolder()),
+             (QStringList{QStringLiteral("passordliste.txt"), QStringLiteral("passordliste.ukryptert")}));
 }
 
 void TestListEncryption::settlingWhatACutOffSwitchLeft_data()
@@ -260,6 +264,7 @@ void TestListEncryption::settlingWhatACutOffSwitchLeft_data()
     const QString txt = QStringLiteral("passordliste.txt");
     const QString kryptert = QStringLiteral("passordliste.kryptert");
     const QString bytter = QStringLiteral("passordliste.bytter");
+    const QString ukryptert = QStringLiteral("passordliste.ukryptert");
     const QString ny = QStringLiteral("passordliste.bytter.ny");
     using M = Marker;
     using P = PlainFile;
@@ -279,10 +284,11 @@ void TestListEncryption::settlingWhatACutOffSwitchLeft_data()
     QTest::newRow("marker alone") << M::ToEncrypted << P::Absent << false << false << ListForm::None << QStringList{};
 
     QTest::newRow("decrypting, cut off before the rename") << M::ToPlain << P::Absent << true << true << ListForm::Encrypted << QStringList{kryptert};
-    QTest::newRow("decrypting, cut off before the old form went") << M::ToPlain << P::Present << true << false << ListForm::Plain << QStringList{txt};
-    QTest::newRow("decrypting, cut off before the marker went") << M::ToPlain << P::Present << false << false << ListForm::Plain << QStringList{txt};
-    QTest::newRow("decrypting, plain list made by an older copy") << M::ToPlain << P::MadeAfter << true << true << ListForm::Both << QStringList{bytter, ny, kryptert, txt};
-    QTest::newRow("decrypting, plain list changed since") << M::ToPlain << P::Rewritten << true << false << ListForm::Both << QStringList{bytter, kryptert, txt};
+    QTest::newRow("decrypting, cut off before the old form went") << M::ToPlain << P::Present << true << false << ListForm::Plain << QStringList{txt, ukryptert};
+    QTest::newRow("decrypting, cut off before the marker went") << M::ToPlain << P::Present << false << false << ListForm::Plain << QStringList{txt, ukryptert};
+    QTest::newRow("decrypting, plain list made by an older copy") << M::ToPlain << P::MadeAfter << true << true << ListForm::Both << QStringList{bytter, ny, kryptert, txt, ukryptert};
+    QTest::newRow("decrypting, plain list changed since") << M::ToPlain << P::Rewritten << true << false << ListForm::Both << QStringList{bytter, kryptert, txt, ukryptert};
+    QTest::newRow("decrypting, marker no person with access signed") << M::ToPlainUnsigned << P::Present << true << false << ListForm::Both << QStringList{bytter, kryptert, txt};
 
     QTest::newRow("marker not understood, one form") << M::NotUnderstood << P::Present << false << false << ListForm::Both << QStringList{bytter, txt};
     QTest::newRow("marker not understood, both forms") << M::NotUnderstood << P::Present << true << false << ListForm::Both << QStringList{bytter, kryptert, txt};
@@ -301,9 +307,12 @@ void TestListEncryption::settlingWhatACutOffSwitchLeft()
     // The two forms of one list, as a switch writes them.
     SavePasswordList(plainPath(), {QStringLiteral("en"), QStringLiteral("Søt ø")}, std::nullopt);
     const QByteArray plainBytes = readBytes(plainPath());
-    EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
+    const SwitchedOn on = EncryptList(plainPath(), encryptedPath(), user, NewPersonKeyPair());
     const QByteArray sealedBytes = readBytes(encryptedPath());
     QVERIFY(QFile::remove(encryptedPath()));
+    const bool toPlain = marker == Marker::ToPlain || marker == Marker::ToPlainUnsigned;
+    if (marker == Marker::ToPlain)
+        writeBytes(SwitchedOffStatementPathBeside(plainPath()), SwitchedOffStatement(on.seal->sealing()));
 
     // The files as the switch was cut off, in the order it writes them.
     if (plain == PlainFile::Present || plain == PlainFile::Rewritten)
@@ -311,12 +320,12 @@ void TestListEncryption::settlingWhatACutOffSwitchLeft()
     if (encrypted)
         writeBytes(encryptedPath(), sealedBytes);
     if (staging)
-        writeBytes(stagingPath(), marker == Marker::ToPlain ? plainBytes : sealedBytes);
+        writeBytes(stagingPath(), toPlain ? plainBytes : sealedBytes);
     const auto described = [](const QString &path, const char *gone) {
         const QByteArray description = markerDescription(path);
         return description.isEmpty() ? QByteArray(gone) : description;
     };
-    const QString newPath = staging ? stagingPath() : marker == Marker::ToPlain ? plainPath() : encryptedPath();
+    const QString newPath = staging ? stagingPath() : toPlain ? plainPath() : encryptedPath();
     switch (marker) {
     case Marker::None:
         break;
@@ -324,6 +333,7 @@ void TestListEncryption::settlingWhatACutOffSwitchLeft()
         writeBytes(markerPath(), markerText(true, described(plainPath(), "ingen"), described(newPath, "100 100")));
         break;
     case Marker::ToPlain:
+    case Marker::ToPlainUnsigned:
         writeBytes(markerPath(),
                    markerText(false, described(encryptedPath(), "200 200"), described(newPath, "100 100")));
         break;
@@ -434,8 +444,13 @@ void TestListEncryption::killedSwitchLeavesOneWholeList()
             QVERIFY2(seal.open(stored) == listBytes, qPrintable(found));
             QCOMPARE(linesOf(encryptedPath(), seal), passwords);
         }
-        QCOMPARE(filesIn(dataFolder()), QStringList{form == ListForm::Plain ? QStringLiteral("passordliste.txt")
-                                                                            : QStringLiteral("passordliste.kryptert")});
+        // Switched off, the statement that a person with access did it stays beside the plain list.
+        QStringList expected{form == ListForm::Plain ? QStringLiteral("passordliste.txt")
+                                                     : QStringLiteral("passordliste.kryptert")};
+        if (decrypting && form == ListForm::Plain)
+            expected.append(QStringLiteral("passordliste.ukryptert"));
+        QVERIFY2(filesIn(dataFolder()) == expected, qPrintable(found + QStringLiteral(": ") +
+                                                               filesIn(dataFolder()).join(QLatin1Char(' '))));
     };
 
     // Whole switches first, to learn how long one takes here (the longer of two, since the disk's

@@ -132,13 +132,20 @@ void TestListPersons::accessIsRefusedWithNothingChanged()
                              RemoveListAccess(plainPath(), encryptedPath(), *on.seal, on.seal->publicKey()));
     QVERIFY_THROWS_EXCEPTION(ListFileError, RemoveListAccess(plainPath(), encryptedPath(), *on.seal,
                                                              NewPersonKeyPair().publicKey));
-    // A tampered file is not written over.
-    QByteArray tampered = before;
-    tampered[tampered.size() - 5] = char(tampered.at(tampered.size() - 5) ^ 1);
-    writeBytes(encryptedPath(), tampered);
-    QVERIFY_THROWS_EXCEPTION(ListFileError, RemoveListAccess(plainPath(), encryptedPath(), *on.seal, kari.publicKey));
-    QCOMPARE(readBytes(encryptedPath()), tampered);
     QCOMPARE(logged().size(), logLines);
+    // A tampered file is not written over: a changed byte of the list, or of its signature (refused
+    // as a list no person with access wrote, and logged as such).
+    const qsizetype signatureAt = ReadSealedListHeader(before).sealedFrom - SignatureBytes;
+    for (const qsizetype at : {before.size() - 1, signatureAt + 5}) {
+        QByteArray tampered = before;
+        tampered[at] = char(tampered.at(at) ^ 1);
+        writeBytes(encryptedPath(), tampered);
+        QVERIFY_THROWS_EXCEPTION(KodeskrinError,
+                                 RemoveListAccess(plainPath(), encryptedPath(), *on.seal, kari.publicKey));
+        QCOMPARE(readBytes(encryptedPath()), tampered);
+    }
+    QCOMPARE(logged().size(), logLines + 1);
+    QVERIFY(logged().last().contains(QStringLiteral("PASSORDLISTEN: KAN IKKE STOLES PÅ")));
 
     QVERIFY(PersonWithFingerprint(ReadSealedListHeader(before).header, KeyFingerprint(kari.publicKey).toUpper()));
     QVERIFY(!PersonWithFingerprint(ReadSealedListHeader(before).header, QString()));

@@ -30,10 +30,9 @@ QByteArray utf16be(const QString &text)
     return bytes;
 }
 
-// A seal for a new encrypted list: one person and the recovery key.
-std::shared_ptr<ListSeal> newSeal()
+// A seal for a new encrypted list: one person (`person`, when given) and the recovery key.
+std::shared_ptr<ListSeal> newSeal(const PersonKeyPair &person = NewPersonKeyPair())
 {
-    const PersonKeyPair person = NewPersonKeyPair();
     const PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
     SecretBytes listKey = NewListKey();
     SealedListHeader header;
@@ -336,11 +335,17 @@ void TestPasswordListFile::changeWrittenUnreadIsTheChangeOfTheFileRead()
     const QString path = encrypted ? m_env->root() + QStringLiteral("passordliste.kryptert") : plainPath;
     const QString copyPath = encrypted ? m_env->root() + QStringLiteral("kopi/passordliste.kryptert") : plainCopyPath;
     QDir().mkpath(QFileInfo(copyPath).path());
-    const std::shared_ptr<ListSeal> seal = encrypted ? newSeal() : nullptr;
+    // Two lists alike, each with a seal of its own: a seal follows the versions of one list.
+    const PersonKeyPair person = NewPersonKeyPair();
+    const std::shared_ptr<ListSeal> seal = encrypted ? newSeal(person) : nullptr;
+    const std::shared_ptr<ListSeal> copySeal = encrypted ? newSeal(person) : nullptr;
     writeBytes(path, seal ? seal->seal(file) : file);
-    writeBytes(copyPath, seal ? seal->seal(file) : file);
+    writeBytes(copyPath, seal ? copySeal->seal(file) : file);
     // The list file's bytes: an encrypted one's opened, as its nonce is new on every write.
-    const auto listBytes = [&seal](const QString &at) { return seal ? seal->open(readBytes(at)) : readBytes(at); };
+    const auto listBytes = [&](const QString &at) {
+        const std::shared_ptr<ListSeal> &its = at == path ? seal : copySeal;
+        return its ? its->open(readBytes(at)) : readBytes(at);
+    };
     PasswordListStore known(path);
     if (seal)
         known.setSeal(seal, plainPath);
@@ -398,8 +403,8 @@ void TestPasswordListFile::changeWrittenUnreadIsTheChangeOfTheFileRead()
         }
         const ListCommit written = known.commit(change, 0, lines, false);
         PasswordListStore unread(copyPath);
-        if (seal)
-            unread.setSeal(seal, plainCopyPath);
+        if (copySeal)
+            unread.setSeal(copySeal, plainCopyPath);
         const ListCommit read = unread.commit(change, 0, CompactLines(), false);
         QCOMPARE(written.landedAt, read.landedAt);
         QVERIFY(!written.landedAt.contains(-1));

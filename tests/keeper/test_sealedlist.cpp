@@ -33,6 +33,22 @@ ListPerson entryFor(const Person &person, const SecretBytes &listKey)
                       SealListKeyFor(person.keys.publicKey, listKey)};
 }
 
+// The encrypted file as `signer` (a person `header` names, or its recovery key) writes it, signed,
+// as version `generation`; `header` gets the list's identity and the signer's signing key.
+QByteArray sealedAs(const PersonKeyPair &signer, const QByteArray &plain, SealedListHeader &header,
+                    const SecretBytes &listKey, quint64 generation = 1)
+{
+    auto signing = std::make_shared<const ListSigner>(ListSignerOf(signer));
+    if (header.listId.isEmpty())
+        header.listId = QByteArray(16, 'i');
+    if (header.recoveryPublicKey == signer.publicKey)
+        header.recoverySignKey = signing->signKey;
+    for (ListPerson &person : header.persons)
+        if (person.publicKey == signer.publicKey)
+            person.signKey = signing->signKey;
+    return SealListFile(plain, {header, std::make_shared<const SecretBytes>(listKey.copy()), signing, generation});
+}
+
 PersonKeyPair copyOf(const PersonKeyPair &keys)
 {
     PersonKeyPair copy;
@@ -117,10 +133,10 @@ void TestSealedList::eachPersonAndTheRecoveryKeyOpenTheList()
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
 
-    const QByteArray file = SealListFile(plainFile, header, listKey);
+    const QByteArray file = sealedAs(ola.keys, plainFile, header, listKey);
     QVERIFY(!file.contains(plainFile.mid(2, 8)));
     // A fresh nonce at every write: the same list never gives the same bytes twice.
-    QVERIFY(SealListFile(plainFile, header, listKey) != file);
+    QVERIFY(sealedAs(ola.keys, plainFile, header, listKey) != file);
     for (const Person *person : {&ola, &kari}) {
         const SecretBytes key =
             OpenListKey(ReadSealedListHeader(file).header, person->keys.publicKey, person->keys.secretKey);
@@ -147,18 +163,21 @@ void TestSealedList::everyChangedOrMissingByteIsRefused()
     header.persons = {entryFor(ola, listKey)};
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
-    const QByteArray file = SealListFile(plainFile, header, listKey);
+    const QByteArray file = sealedAs(ola.keys, plainFile, header, listKey);
 
-    // The reader of a person's program: find its own key in the header, open the list with it.
-    const auto open = [&](const QByteArray &bytes) {
-        const SealedListHeader read = ReadSealedListHeader(bytes).header;
-        return OpenListFile(bytes, OpenListKey(read, ola.keys.publicKey, ola.keys.secretKey));
-    };
+    // The reader of a person's program: find its own key in the header, open the list with it, and
+    // judge the signature. The signature alone is not under the list key; it is refused as one
+    // that no person with access made.
+    const auto open = [&](const QByteArray &bytes) { return ListSeal(bytes, copyOf(ola.keys)).open(bytes); };
     QCOMPARE(open(file), plainFile);
+    const qsizetype signatureAt = ReadSealedListHeader(file).sealedFrom - SignatureBytes;
     for (qsizetype i = 0; i < file.size(); ++i) {
         QByteArray changed = file;
         changed[i] = static_cast<char>(changed[i] ^ 0x01);
-        QVERIFY_THROWS_EXCEPTION(SealedListError, open(changed));
+        if (i >= signatureAt && i < signatureAt + SignatureBytes)
+            QVERIFY_THROWS_EXCEPTION(UntrustedListError, open(changed));
+        else
+            QVERIFY_THROWS_EXCEPTION(KodeskrinError, open(changed));
     }
     for (qsizetype size = 0; size < file.size(); ++size)
         QVERIFY_THROWS_EXCEPTION(SealedListError, open(file.left(size)));
@@ -184,7 +203,7 @@ void TestSealedList::removedPersonOpensNothingWrittenAfterwards()
     after.persons = {entryFor(ola, newKey)};
     after.recoveryPublicKey = recovery.publicKey;
     after.recoverySealedKey = SealListKeyFor(recovery.publicKey, newKey);
-    const QByteArray file = SealListFile(plainFile, after, newKey);
+    const QByteArray file = sealedAs(ola.keys, plainFile, after, newKey);
 
     QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListKey(after, kari.keys.publicKey, kari.keys.secretKey));
     QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListFile(file, karisCopy));
@@ -204,12 +223,15 @@ void TestSealedList::headerReadsBackAsWritten()
     const PersonKeyPair recovery = NewPersonKeyPair();
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
-    const QByteArray file = SealListFile(plainFile, header, listKey);
+    const QByteArray file = sealedAs(recovery, plainFile, header, listKey, 7);
     const SealedListFile read = ReadSealedListHeader(file);
     QCOMPARE(read.header, header);
     QCOMPARE(file.left(read.sealedFrom), SealedListHeadBytes(read));
     // An empty list seals and opens too.
-    QCOMPARE(OpenListFile(SealListFile(QByteArray(), header, listKey), listKey), QByteArray());
+    QCOMPARE(read.generation, quint64(7));
+    QCOMPARE(read.signer, recovery.publicKey);
+    QVERIFY(SealedListSignatureHolds(read));
+    QCOMPARE(OpenListFile(sealedAs(recovery, QByteArray(), header, listKey), listKey), QByteArray());
 }
 
 void TestSealedList::keyFileOpensOnlyWithItsPassphrase()
@@ -320,15 +342,17 @@ void TestSealedList::accessChangedByAnotherCopyIsFollowed()
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes oldKey = NewListKey();
-    const SealedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
-    writeBytes(listPath(), SealListFile(QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
+    SealedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
+    writeBytes(listPath(), sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
     const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
     const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
 
     // Another copy of Ola's removes Kari: a new list key for Ola and the recovery key.
-    const SecretBytes newKey = NewListKey();
-    const QByteArray plain = olas->open(readBytes(listPath()));
-    writeBytes(listPath(), SealListFile(plain, people.headerFor({&people.ola}, newKey), newKey));
+    const ListSeal olasOther(readBytes(listPath()), copyOf(people.ola.keys));
+    const ListSeal::Resealing removal = olasOther.reseal(
+        readBytes(listPath()), [](SealedListHeader &header, const SecretBytes &) { header.persons.removeLast(); },
+        true);
+    writeBytes(listPath(), SealListFile(removal.plain, removal.sealing));
     const QByteArray afterRemoval = readBytes(listPath());
 
     // Kari's copy, still running, can neither read nor write it.
@@ -354,11 +378,11 @@ void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
-    writeBytes(listPath(), SealListFile(QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
+    SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    writeBytes(listPath(), sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
     const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
     QByteArray changed = readBytes(listPath());
-    changed[changed.size() - 20] = static_cast<char>(changed[changed.size() - 20] ^ 0x40);
+    changed[changed.size() - 3] = static_cast<char>(changed[changed.size() - 3] ^ 0x40);
     writeBytes(listPath(), changed);
     PasswordListStore store(listPath());
     store.setSeal(olas, plainPath());
@@ -620,7 +644,7 @@ void TestSealedList::listSealedWholeIsStillRead()
     const ListCommit result =
         store.commit({ListChange::append({QStringLiteral("b")})}, 0, CompactLines({QStringLiteral("a")}), false);
     QCOMPARE(result.landedAt, QList<int>{1});
-    QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 2);
+    QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 3);
     QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
@@ -664,19 +688,21 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     QStringList changed = passwords;
     changed[middle] = QStringLiteral("endret");
     QCOMPARE(linesOf(listPath(), *olas), changed);
+    // The version before the change, read by a copy that has not seen the change.
     writeBytes(listPath(), file);
+    const auto before = std::make_shared<ListSeal>(file, copyOf(people.ola.keys));
 
     for (const size_t segment : {size_t(0), written.segments.size() / 2, written.segments.size() - 1}) {
         QByteArray changed = file;
         const qsizetype at = segmentStarts(written)[static_cast<qsizetype>(segment)] + 100;
         changed[at] = static_cast<char>(changed[at] ^ 0x10);
         writeBytes(listPath(), changed);
-        QVERIFY_THROWS_EXCEPTION(ListFileError, PasswordListStore::read(listPath(), nullptr, olas.get()));
+        QVERIFY_THROWS_EXCEPTION(ListFileError, PasswordListStore::read(listPath(), nullptr, before.get()));
     }
     writeBytes(listPath(), file);
     const std::atomic_bool cancelled{true};
-    QVERIFY_THROWS_EXCEPTION(ListLoadCancelled, PasswordListStore::read(listPath(), &cancelled, olas.get()));
-    QCOMPARE(PasswordListStore::read(listPath(), nullptr, olas.get()).lines->size(), passwords.size());
+    QVERIFY_THROWS_EXCEPTION(ListLoadCancelled, PasswordListStore::read(listPath(), &cancelled, before.get()));
+    QCOMPARE(PasswordListStore::read(listPath(), nullptr, before.get()).lines->size(), passwords.size());
 }
 
 void TestSealedList::storesSealOnlyWhatTheyChange()
