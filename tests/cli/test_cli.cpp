@@ -5,6 +5,7 @@
 #include "env/startup.h"
 #include "env/textlines.h"
 #include "keeper/accessrequest.h"
+#include "keeper/listencryption.h"
 #include "keeper/listseal.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/personkey.h"
@@ -22,7 +23,9 @@
 #include <QSysInfo>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -202,6 +205,9 @@ private slots:
     void dataFolderIsCheckedAndKept_data();
     void dataFolderIsCheckedAndKept();
     void dataFolderChosenBeforeTheFirstStartStays();
+    void listThatCannotBeTrustedIsRefused_data();
+    void listThatCannotBeTrustedIsRefused();
+    void changesOfEveryoneWithAccessAreFollowed();
 
 private:
     QString listPath() const { return m_env->appDataBase() + QStringLiteral("data/passordliste.txt"); }
@@ -1006,6 +1012,201 @@ void TestCli::dataFolderChosenBeforeTheFirstStartStays()
     QCOMPARE(PasswordListPath(), shared + QStringLiteral("passordliste.txt"));
     StopEnvironment();
     QCOMPARE(IniDocument(settingsPath()).value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), shared);
+}
+
+// What a colleague who can write the shared folder, but has no access, may do to the encrypted list.
+enum class Attack {
+    ListSwappedIn,     // a list of their own, sealed to the same persons under a key of their own
+    OldCopyPutBack,    // a copy from before they lost access
+    EncryptedRemoved,  // the encrypted file deleted
+    PlainListPlanted,  // the encrypted file deleted and a plain list of their own put in its place
+    UnsignedSwitchOff, // a plain list and a marker of a switch to it, as a switch cut off leaves them
+};
+Q_DECLARE_METATYPE(Attack)
+
+void TestCli::listThatCannotBeTrustedIsRefused_data()
+{
+    QTest::addColumn<Attack>("attack");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("list swapped in") << Attack::ListSwappedIn << QStringLiteral("ny listenøkkel");
+    QTest::newRow("old copy put back") << Attack::OldCopyPutBack << QStringLiteral("eldre utgave");
+    QTest::newRow("encrypted file removed") << Attack::EncryptedRemoved << QStringLiteral("finnes ikke");
+    QTest::newRow("plain list planted") << Attack::PlainListPlanted << QStringLiteral("ukryptert liste");
+    QTest::newRow("unsigned switch to plain") << Attack::UnsignedSwitchOff << QStringLiteral("ingen med tilgang");
+}
+
+void TestCli::listThatCannotBeTrustedIsRefused()
+{
+    QFETCH(Attack, attack);
+    QFETCH(QString, said);
+    SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to")}, std::nullopt);
+    const QString data = m_env->appDataBase() + QStringLiteral("data/");
+    const QString encrypted = data + QStringLiteral("passordliste.kryptert");
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    const auto as = [&](const QByteArray &passphrase, const QStringList &arguments, const QByteArray &input = {}) {
+        writeBytes(secretFile, passphrase);
+        return runWithSecret(QStringList{QStringLiteral("--passfrase-fd"), QStringLiteral("3")} + arguments, input);
+    };
+    const QByteArray ola = "olas passfrase\n";
+    const QByteArray kari = "karis passfrase\n";
+    const QString karisAppData = m_env->root() + QStringLiteral("kari/");
+    writeBytes(karisAppData + QStringLiteral("Tavlund/etc/tavlund.ini"),
+               "[FOLDERS]\r\ndata_folder=" + QFile::encodeName(data) + "\r\n");
+    const auto asKari = [&](const QStringList &arguments) {
+        const ScopedEnvironmentVariable appData("APPDATA", QFile::encodeName(karisAppData));
+        const ScopedEnvironmentVariable userName("USERNAME", "kari");
+        return as(kari, arguments);
+    };
+
+    // Ola encrypts the list and gives Kari access; her first opening says who gave it.
+    QCOMPARE(as(ola, {QStringLiteral("krypter")}).exitCode, 0);
+    const QString karisKey = asKari({QStringLiteral("nokkel")}).out.trimmed();
+    QCOMPARE(as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--navn"),
+                      QStringLiteral("kari@TESTDOMENE"), QStringLiteral("--ja")})
+                 .exitCode,
+             0);
+    CliRun run = asKari({QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("1\ten\n2\tto\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("Du har fått tilgang")) && run.err.contains(user), qPrintable(run.err));
+    QCOMPARE(asKari({QStringLiteral("liste")}).err, QString()); // said once
+    const QByteArray whileKariHadAccess = readBytes(encrypted);
+
+    switch (attack) {
+    case Attack::ListSwappedIn: {
+        // The persons and their public keys are read from the header; the list key is the
+        // colleague's own, and so is the signing key put where Ola's stands.
+        const SealedListFile original = ReadSealedListHeader(readBytes(encrypted));
+        const PersonKeyPair own = NewPersonKeyPair();
+        auto signer = std::make_shared<ListSigner>(ListSignerOf(own));
+        signer->publicKey = original.header.persons.first().publicKey;
+        SealedListHeader header = original.header;
+        const SecretBytes listKey = NewListKey();
+        for (ListPerson &person : header.persons)
+            person.sealedKey = SealListKeyFor(person.publicKey, listKey);
+        header.recoverySealedKey = SealListKeyFor(header.recoveryPublicKey, listKey);
+        header.persons.first().signKey = signer->signKey;
+        TextEncoding encoding = TextEncoding::Utf16LE;
+        const QByteArray plain = EncodePasswordList({QStringLiteral("plantet")}, encoding, &encoding);
+        writeBytes(encrypted, SealListFile(plain, {header, std::make_shared<const SecretBytes>(listKey.copy()), signer,
+                                                   original.generation + 1}));
+        break;
+    }
+    case Attack::OldCopyPutBack:
+        QCOMPARE(as(ola, QStringList{QStringLiteral("fjern-tilgang")} +
+                             QStringList{KeyFingerprint(QByteArray::fromBase64(karisKey.toLatin1()))} +
+                             QStringList{QStringLiteral("--ja")})
+                     .exitCode,
+                 0);
+        QCOMPARE(as(ola, {QStringLiteral("ny")}, "etter\n").exitCode, 0);
+        writeBytes(encrypted, whileKariHadAccess);
+        break;
+    case Attack::EncryptedRemoved:
+        QVERIFY(QFile::remove(encrypted));
+        break;
+    case Attack::PlainListPlanted:
+        QVERIFY(QFile::remove(encrypted));
+        SavePasswordList(listPath(), {QStringLiteral("plantet")}, std::nullopt);
+        break;
+    case Attack::UnsignedSwitchOff: {
+        SavePasswordList(listPath(), {QStringLiteral("plantet")}, std::nullopt);
+        const auto described = [](const QString &path) {
+            struct stat info {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return QByteArray::number(qint64(info.st_size)) + ' ' +
+                   QByteArray::number(qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
+        };
+        writeBytes(ListSwitchMarkerPathBeside(listPath()),
+                   "Kodeskrin bytter passordlisten til en annen form; filen slettes når byttet er ferdig.\n"
+                   "til: ukryptert\ngammel: " +
+                       described(encrypted) + "\nny: " + described(listPath()) + "\n");
+        break;
+    }
+    }
+    QMap<QString, QByteArray> planted;
+    for (const QString &name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+        planted.insert(name, readBytes(data + name));
+
+    // Refused by reading and by writing, for Ola and (but for the copy from before her removal)
+    // for Kari: status 5, what was found named, and nothing written, removed or made.
+    const QList<std::function<CliRun()>> tries{
+        [&] { return as(ola, {QStringLiteral("liste")}); },
+        [&] { return as(ola, {QStringLiteral("ny")}, "hemmelig-ny\n"); },
+        [&] { return asKari({QStringLiteral("vis"), QStringLiteral("1")}); },
+    };
+    for (qsizetype i = 0; i < tries.size(); ++i) {
+        if (attack == Attack::OldCopyPutBack && i == 2)
+            break;
+        run = tries.at(i)();
+        QCOMPARE(run.exitCode, 5);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("kan ikke stoles på")) && run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("plantet")), qPrintable(run.err));
+        QMap<QString, QByteArray> now;
+        for (const QString &name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+            now.insert(name, readBytes(data + name));
+        QCOMPARE(now.keys(), planted.keys());
+        QVERIFY(now == planted);
+    }
+    const QStringList logged = logFileMessages();
+    QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [](const QString &message) {
+        return message.startsWith(QStringLiteral("PASSORDLISTEN: KAN IKKE STOLES PÅ"));
+    }));
+    QVERIFY(!readBytes(logPath()).contains("hemmelig-ny"));
+    QVERIFY(runCli({QStringLiteral("--help")}).out.contains(QStringLiteral("5  passordlisten kan ikke stoles på")));
+}
+
+void TestCli::changesOfEveryoneWithAccessAreFollowed()
+{
+    // Each person has settings of their own on one data folder; Ola starts the encrypted list.
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    const QString data = m_env->appDataBase() + QStringLiteral("data/");
+    const QString secretFile = m_env->root() + QStringLiteral("hemmelig.txt");
+    qputenv("SECRET", QFile::encodeName(secretFile));
+    const auto as = [&](const QString &name, const QStringList &arguments, const QByteArray &input = {}) {
+        std::optional<ScopedEnvironmentVariable> appData, userName;
+        if (name != QStringLiteral("ola")) {
+            const QString appDataOf = m_env->root() + name + QLatin1Char('/');
+            writeBytes(appDataOf + QStringLiteral("Tavlund/etc/tavlund.ini"),
+                       "[FOLDERS]\r\ndata_folder=" + QFile::encodeName(data) + "\r\n");
+            appData.emplace("APPDATA", QFile::encodeName(appDataOf));
+            userName.emplace("USERNAME", name.toUtf8());
+        }
+        writeBytes(secretFile, name.toUtf8() + " sin passfrase\n");
+        return runWithSecret(QStringList{QStringLiteral("--passfrase-fd"), QStringLiteral("3")} + arguments, input);
+    };
+    const auto grant = [&](const QString &by, const QString &to) {
+        const QString key = as(to, {QStringLiteral("nokkel")}).out.trimmed();
+        return as(by, {QStringLiteral("gi-tilgang"), key, QStringLiteral("--navn"), to + QStringLiteral("@FIRMA"),
+                       QStringLiteral("--ja")})
+            .exitCode;
+    };
+    QCOMPARE(as(QStringLiteral("ola"), {QStringLiteral("krypter")}).exitCode, 0);
+    QCOMPARE(as(QStringLiteral("ola"), {QStringLiteral("liste")}).exitCode, 0);
+
+    // Kari, given access by Ola, gives it to Per, who writes; Kari then removes Per, which makes a
+    // new list key. Ola has seen none of it, and follows every step.
+    QCOMPARE(grant(QStringLiteral("ola"), QStringLiteral("kari")), 0);
+    QCOMPARE(grant(QStringLiteral("kari"), QStringLiteral("per")), 0);
+    QCOMPARE(as(QStringLiteral("per"), {QStringLiteral("ny")}, "fra-per\n").exitCode, 0);
+    const QString persFingerprint = as(QStringLiteral("per"), {QStringLiteral("nokkel")}).err.section(QStringLiteral(": "), 1).trimmed();
+    QCOMPARE(as(QStringLiteral("kari"), QStringList{QStringLiteral("fjern-tilgang"), persFingerprint, QStringLiteral("--ja")})
+                 .exitCode,
+             0);
+    CliRun run = as(QStringLiteral("ola"), {QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("1\ten\n2\tfra-per\n"));
+    QCOMPARE(as(QStringLiteral("per"), {QStringLiteral("liste")}).exitCode, 4);
+
+    // Ola switches it off, signed: Kari takes the plain list as hers, and goes on with it.
+    QCOMPARE(as(QStringLiteral("ola"), {QStringLiteral("dekrypter")}).exitCode, 0);
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("passordliste.ukryptert")));
+    run = as(QStringLiteral("kari"), {QStringLiteral("ny")}, "fra-kari\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("3\n"));
+    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("fra-per"),
+                                                 QStringLiteral("fra-kari")}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
