@@ -18,6 +18,7 @@
 #include "keeper/passwordlog.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkeyfile.h"
+#include "keeper/listtrust.h"
 #include "keeper/recoverykey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "print/printform.h"
@@ -101,6 +102,8 @@ private slots:
     void personWithoutAccessAsksForIt();
     void passphraseIsChangedFromTheMenu();
     void recoveryOpeningOffersANewKey();
+    void untrustedListStopsTheWindowKeepingWhatItShows_data();
+    void untrustedListStopsTheWindowKeepingWhatItShows();
 
 private:
     QString plainPath() const { return PasswordListPath(); }
@@ -137,6 +140,7 @@ void TestEncryptedWindow::cleanup()
     m_recoverySeed = SecretBytes();
     TMainForm::setIdleMinuteForTests(60 * 1000);
     SharedPasswordList::setRefreshDelayForTests(150);
+    SharedPasswordList::setPollAlwaysForTests(false);
     m_env.reset();
 }
 
@@ -672,6 +676,79 @@ void TestEncryptedWindow::recoveryOpeningOffersANewKey()
     QCOMPARE(header.persons.at(0).name, user);
     QCOMPARE(logLinesWith(ListAccessLogText(true, user, newKeys.publicKey)), 1);
     QCOMPARE(logLinesWith(ListAccessLogText(false, user, oldPublicKey)), 1);
+}
+
+void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows_data()
+{
+    // What a colleague who can write the folder but has no access puts there while the window runs.
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("old copy put back") << QStringLiteral("old copy") << QStringLiteral("eldre utgave");
+    QTest::newRow("plain list in place of the encrypted one")
+        << QStringLiteral("plain list") << QStringLiteral("ukryptert liste");
+    QTest::newRow("unsigned switch to plain") << QStringLiteral("marker") << QStringLiteral("ingen med tilgang");
+}
+
+void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows()
+{
+    QFETCH(QString, attack);
+    QFETCH(QString, said);
+    SharedPasswordList::setPollAlwaysForTests(true);
+    encryptForThisPerson(threeLines());
+    const QByteArray old = readBytes(encryptedPath());
+    startAndOpen();
+    focusList();
+    QCOMPARE(m_form->passwordList()->append({QStringLiteral("fire")}), 3);
+    const QStringList shown = m_form->passwords()->lines();
+    if (attack == QStringLiteral("old copy")) {
+        writeBytes(encryptedPath(), old);
+    } else {
+        SavePasswordList(plainPath(), {QStringLiteral("plantet")}, std::nullopt);
+        if (attack == QStringLiteral("plain list")) {
+            QVERIFY(QFile::remove(encryptedPath()));
+        } else {
+            struct stat plain {}, encrypted {};
+            ::stat(QFile::encodeName(plainPath()).constData(), &plain);
+            ::stat(QFile::encodeName(encryptedPath()).constData(), &encrypted);
+            const auto described = [](const struct stat &info) {
+                return QByteArray::number(qint64(info.st_size)) + ' ' +
+                       QByteArray::number(qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
+            };
+            writeBytes(ListSwitchMarkerPathBeside(plainPath()),
+                       "Kodeskrin bytter passordlisten til en annen form; filen slettes når byttet er ferdig.\n"
+                       "til: ukryptert\ngammel: " +
+                           described(encrypted) + "\nny: " + described(plain) + "\n");
+        }
+    }
+    QMap<QString, QByteArray> planted;
+    const QString folder = QFileInfo(plainPath()).absolutePath() + QLatin1Char('/');
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        planted.insert(name, readBytes(folder + name));
+
+    // Said at once, what the window showed stays, and it writes nothing: the buttons that change
+    // the list are off, a change is refused, and the window closes without writing.
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->boxes.size(), 1, 5000);
+    QVERIFY2(m_env->boxes.first().text.contains(QStringLiteral("kan ikke stoles på")) &&
+                 m_env->boxes.first().text.contains(said),
+             qPrintable(m_env->boxes.first().text));
+    QCOMPARE(m_form->passwordList()->state(), SharedPasswordList::State::Untrusted);
+    QCOMPARE(m_form->passwords()->lines(), shown);
+    QLabel *notice = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
+    QVERIFY2(notice->text().contains(said), qPrintable(notice->text()));
+    QVERIFY(!m_form->SpeedButton1->isEnabled());
+    QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("femte")}));
+    QTest::qWait(2500); // a look at the files meanwhile reads and says nothing more
+    QCOMPARE(m_env->boxes.size(), 1);
+    QVERIFY(m_form->close());
+    QMap<QString, QByteArray> now;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        now.insert(name, readBytes(folder + name));
+    QCOMPARE(now.keys(), planted.keys());
+    QVERIFY(now == planted);
+    QCOMPARE(logLinesWith(QStringLiteral("PASSORDLISTEN: KAN IKKE STOLES PÅ")), 1);
 }
 
 QTEST_MAIN(TestEncryptedWindow)
