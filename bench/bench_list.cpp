@@ -27,6 +27,7 @@
 #include "env/startup.h"
 #include "env/textlines.h"
 #include "keeper/listencryption.h"
+#include "keeper/listtrust.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/passwordliststore.h"
@@ -259,6 +260,64 @@ MemoryFigures measureMemory(const QString &program, const QString &path, const Q
 }
 
 // The list file alone, plain beside encrypted: see the top of this file.
+// What signing a version and judging it cost, apart from anything else: a list whose 20 persons
+// were given access one by one, its head signed, and the next version (two more given access)
+// judged against it as another person's program does.
+void signatureFigures()
+{
+    const PersonKeyPair writer = NewPersonKeyPair();
+    const SecretBytes listKey = NewListKey();
+    auto signer = std::make_shared<const ListSigner>(ListSignerOf(writer));
+    SealedListHeader header;
+    header.listId = QByteArray(16, 'b');
+    header.epoch = 1;
+    for (int i = 0; i < 20; ++i) {
+        const PersonKeyPair person = i == 0 ? PersonKeyPair{writer.publicKey, writer.secretKey.copy()} : NewPersonKeyPair();
+        header.persons.append({QStringLiteral("person%1@kontoret").arg(i), QStringLiteral("person0@kontoret"), 0,
+                               person.publicKey, SealListKeyFor(person.publicKey, listKey),
+                               i == 0 ? signer->signKey : UnknownSignKey});
+    }
+    const PersonKeyPair recovery = NewPersonKeyPair();
+    header.recoveryPublicKey = recovery.publicKey;
+    header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
+    const auto shared = std::make_shared<const SecretBytes>(listKey.copy());
+    SealedListHeader first = header;
+    first.persons.clear();
+    ListSeal seal(first, listKey.copy(), PersonKeyPair{writer.publicKey, writer.secretKey.copy()});
+    SealedListHeader grown = header;
+    grown.persons.clear();
+    QByteArray file;
+    for (const ListPerson &person : header.persons) {
+        grown.persons.append(person);
+        const ListSealing sealing = seal.sealingFor(grown, shared);
+        file = SealListFile(QByteArray(), sealing);
+        seal.wrote(ReadSealedListHeader(file), sealing);
+        grown = seal.header();
+    }
+    const SealedListFile before = ReadSealedListHeader(file);
+    const TrustedVersion trusted = VersionOf(before);
+    grown.persons.append({QStringLiteral("ny@kontoret"), QStringLiteral("person0@kontoret"), 0,
+                          NewPersonKeyPair().publicKey, QByteArray(80, 'k'), UnknownSignKey});
+    grown.persons.append({QStringLiteral("ny2@kontoret"), QStringLiteral("person0@kontoret"), 0,
+                          NewPersonKeyPair().publicKey, QByteArray(80, 'k'), UnknownSignKey});
+    const ListSealing next = seal.sealingFor(grown, shared);
+    std::vector<double> sign, judge;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray written = SealListFile(QByteArray(), next);
+        sign.push_back(msSince(timer));
+        const SealedListFile read = ReadSealedListHeader(written);
+        timer.restart();
+        JudgeListVersion(read, shared.get(), &trusted, shared.get(), QStringLiteral("benk"));
+        judge.push_back(msSince(timer));
+    }
+    std::printf("signing, apart (%lld persons, %lld changes of access): sealing and signing a head %.3f ms, "
+                "judging the next version %.3f ms\n",
+                static_cast<long long>(next.header.persons.size()), static_cast<long long>(next.header.changes.size()),
+                median(sign), median(judge));
+}
+
 void storeFigures(const QString &folder, const QString &program)
 {
     std::printf("\nThe list file alone (the store under the command line and the window), medians\n");
@@ -279,8 +338,10 @@ void storeFigures(const QString &folder, const QString &program)
     if (writeWholeFile(keyFile, keyFileBytes, FilePrivacy::OwnerOnly) != 0)
         std::abort();
     std::printf("key derivation, apart (Argon2id at the key file's limits): sealing the key file %.1f ms, "
-                "opening it %.1f ms\n\n",
+                "opening it %.1f ms\n",
                 median(sealKey), median(openKey));
+    signatureFigures();
+    std::printf("\n");
 
     struct Form {
         const char *name = "";

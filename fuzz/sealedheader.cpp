@@ -1,8 +1,11 @@
-// The header of an encrypted list and a person's key file read from any bytes. Whatever the bytes,
-// reading either gives a clear refusal or a header that is written back to exactly the bytes it
-// was read from; opening the list under a key refuses anything but a whole, unchanged file.
+// The header of an encrypted list, a statement that it was switched off and a person's key file
+// read from any bytes. Whatever the bytes, reading any of them gives a clear refusal or a header
+// that is written back to exactly the bytes it was read from; opening the list under a key refuses
+// anything but a whole, unchanged file; a signature that holds no longer holds once a byte of it is
+// changed, and a version is judged (first opening, and against itself) without a crash.
 #include "fuzzsupport.h"
 
+#include "keeper/listtrust.h"
 #include "keeper/personkey.h"
 #include "keeper/sealedlist.h"
 
@@ -21,6 +24,35 @@ const SecretBytes &fixedKey()
     return key;
 }
 
+// What holds for any head read, a list's or a statement's.
+void checkSigned(const SealedListFile &read, const QByteArray &bytes)
+{
+    FUZZ_CHECK(SealedListHeadBytes(read) == bytes.left(read.sealedFrom), "the header is not written back as read");
+    for (const ListPerson &person : read.header.persons)
+        FUZZ_CHECK(person.publicKey.size() == 32 && person.sealedKey.size() == 80 && person.signKey.size() == 32,
+                   "a key of the wrong size");
+    if (read.version < 3)
+        return;
+    FUZZ_CHECK(read.header.listId.size() == 16 && read.signer.size() == 32 && read.signature.size() == 64,
+               "a field of the wrong size");
+    for (const AccessChange &change : read.header.changes)
+        FUZZ_CHECK(change.kind == AccessChange::Given || change.kind == AccessChange::Removed ||
+                       change.kind == AccessChange::KeyKnown,
+                   "a change of an unknown kind");
+    if (SealedListSignatureHolds(read)) {
+        SealedListFile changed = read;
+        changed.signature[7] = static_cast<char>(changed.signature[7] ^ 1);
+        FUZZ_CHECK(!SealedListSignatureHolds(changed), "a changed signature holds");
+    }
+    // Judged without a key to compare, at a first opening and against itself: a clear answer.
+    try {
+        const TrustedVersion first = JudgeListVersion(read, nullptr, nullptr, nullptr, QStringLiteral("fuzz"));
+        JudgeListVersion(read, nullptr, &first, nullptr, QStringLiteral("fuzz"));
+    } catch (const UntrustedListError &) {
+    } catch (const KodeskrinError &) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -37,14 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 listBytes += segment.length;
             FUZZ_CHECK(read.sealedFrom + listBytes == bytes.size(), "the segments are not the rest of the file");
         }
-        FUZZ_CHECK(SealedListHeadBytes(read) == bytes.left(read.sealedFrom), "the header is not written back as read");
-        for (const ListPerson &person : read.header.persons)
-            FUZZ_CHECK(person.publicKey.size() == 32 && person.sealedKey.size() == 80, "a key of the wrong size");
+        checkSigned(read, bytes);
         try {
             OpenListFile(bytes, fixedKey());
             FUZZ_CHECK(false, "a file not sealed with the key was opened");
         } catch (const SealedListError &) {
         }
+    } catch (const SealedListError &) {
+    }
+    try {
+        const SealedListFile statement = ReadSwitchedOffStatement(bytes);
+        FUZZ_CHECK(statement.switchedOff && statement.segments.empty() && statement.sealedFrom == bytes.size(),
+                   "a statement with a list in it");
+        checkSigned(statement, bytes);
     } catch (const SealedListError &) {
     }
     try {

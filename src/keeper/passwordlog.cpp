@@ -8,6 +8,8 @@
 #include "keeper/personkey.h"
 #include "keeper/personname.h"
 
+#include <cerrno>
+
 QString PasswordLogUser()
 {
     return UserAtDomain();
@@ -74,6 +76,8 @@ void AppendPasswordDeletionLine(int number)
 
 int AppendUntrustedListLine(const QString &what)
 {
+    if (LogFileName.isEmpty())
+        return ENOENT; // no log chosen: nothing to write to, and nothing is stopped by it
     QString flat = what;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return AppendToLogFile({LogTimeStamp(CurrentLogTime()) +
