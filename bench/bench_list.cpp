@@ -272,7 +272,8 @@ void signatureFigures()
     header.listId = QByteArray(16, 'b');
     header.epoch = 1;
     for (int i = 0; i < 20; ++i) {
-        const PersonKeyPair person = i == 0 ? PersonKeyPair{writer.publicKey, writer.secretKey.copy()} : NewPersonKeyPair();
+        const PersonKeyPair person =
+            i == 0 ? PersonKeyPair{writer.publicKey, writer.secretKey.copy()} : NewPersonKeyPair();
         header.persons.append({QStringLiteral("person%1@kontoret").arg(i), QStringLiteral("person0@kontoret"), 0,
                                person.publicKey, SealListKeyFor(person.publicKey, listKey),
                                i == 0 ? signer->signKey : UnknownSignKey});

@@ -31,7 +31,7 @@ qt_add_resources(kodeskrin_gui kodeskrin_translations PREFIX /translations BASE 
 
 add_executable(kodeskrin src/app/main.cpp)
 find_package(Fontconfig REQUIRED)
-target_link_libraries(kodeskrin PRIVATE kodeskrin_gui Fontconfig::Fontconfig)
+target_link_libraries(kodeskrin PRIVATE kodeskrin_gui kodeskrin_wipe_on_free Fontconfig::Fontconfig)
 # The log is read at start from the file named after the executable and written at the end to
 # "kodeskrin_2.log"; one name for both keeps one log from run to run.
 set_target_properties(kodeskrin PROPERTIES OUTPUT_NAME kodeskrin_2)

@@ -6,10 +6,10 @@
 #include "app/icons.h"
 #include "app/nyttpassordform.h"
 #include "app/passfraseform.h"
-#include "app/personerform.h"
-#include "app/personkeyring.h"
 #include "app/passordstate.h"
 #include "app/passwordclipboard.h"
+#include "app/personerform.h"
+#include "app/personkeyring.h"
 #include "app/reserverform.h"
 #include "app/slettpassordform.h"
 #include "env/common.h"
@@ -422,7 +422,8 @@ void TMainForm::showListState()
     if (reading)
         m_listNotice->setText(QStringLiteral("Leser passordlisten …"));
     else if (state == State::Untrusted)
-        m_listNotice->setText(m_list->problem());
+        m_listNotice->setText(QStringLiteral("Passordlisten kan ikke stoles på, og ingenting blir skrevet til den. "
+                                             "Fil > Åpne leser den på nytt."));
     else if (state == State::Locked)
         m_listNotice->setText(QStringLiteral("Passordlisten er kryptert og låst."));
     else if (!m_list->problem().isEmpty())
@@ -430,6 +431,11 @@ void TMainForm::showListState()
     else if (m_list->readFailed())
         m_listNotice->setText(QStringLiteral("Passordlisten kunne ikke leses. Endringer blir ikke lagret i den "
                                              "før den er lest (Fil > Åpne)."));
+    // A list that cannot be trusted stays in view: the notice takes the foot of the list only.
+    const bool keptInView = !reading && state == State::Untrusted;
+    m_listNotice->setGeometry(keptInView ? QRect(4, 263 - 76, 193 - 8, 72) : QRect(8, 8, 193 - 16, 263 - 16));
+    m_listNotice->setAutoFillBackground(keptInView);
+    m_listNotice->setFrameShape(keptInView ? QFrame::Box : QFrame::NoFrame);
     m_listNotice->setVisible(reading || m_list->readFailed() || !open);
     AapneListeBtn->setVisible(!reading && state == State::Locked);
     centralWidget()->setEnabled(!reading);
@@ -493,8 +499,7 @@ void TMainForm::suggestEncryptionOnce()
     // folder can read the passwords. Said once for each folder.
     const QString plain = PasswordListPath();
     const QString folder = QFileInfo(plain).absolutePath();
-    if (m_list->state() != SharedPasswordList::State::Plain || !QFileInfo::exists(plain) ||
-        !DataFolderIsShared(folder))
+    if (m_list->state() != SharedPasswordList::State::Plain || !QFileInfo::exists(plain) || !DataFolderIsShared(folder))
         return;
     const QString remembered = CurrentSection();
     SelectStandardSection();
@@ -797,9 +802,8 @@ void TMainForm::renewPersonKey()
         !oldPublicKey.isEmpty() && PersonKeyringState().available && RememberedPersonKey(oldPublicKey).has_value();
     RenewedPersonKey renewed;
     TPassfraseForm form(this, TPassfraseForm::Purpose::NewKey);
-    form.setPassphraseHandler([&](const SecretBytes &passphrase) {
-        renewed = RenewPersonKey(plain, encrypted, *recoverySeal, passphrase);
-    });
+    form.setPassphraseHandler(
+        [&](const SecretBytes &passphrase) { renewed = RenewPersonKey(plain, encrypted, *recoverySeal, passphrase); });
     if (form.exec() != QDialog::Accepted || renewed.keys.publicKey.isEmpty())
         return;
     if (remembered) {

@@ -92,8 +92,8 @@ TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr
     layout->addWidget(FjernTilgang, 0, Qt::AlignLeft);
 
     layout->addWidget(plainLabel(this, QStringLiteral("Disse har bedt om tilgang:")));
-    Foresporsler = makeTable(this, {QStringLiteral("Navn"), QStringLiteral("Fingeravtrykk"),
-                                    QStringLiteral("Bedt om"), QStringLiteral("Merknad")});
+    Foresporsler = makeTable(this, {QStringLiteral("Navn"), QStringLiteral("Fingeravtrykk"), QStringLiteral("Bedt om"),
+                                    QStringLiteral("Merknad")});
     layout->addWidget(Foresporsler);
     Merknad = plainLabel(this);
     Merknad->setObjectName(QStringLiteral("Merknad"));
@@ -121,11 +121,10 @@ TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr
 
     connect(Personer, &QTreeWidget::itemSelectionChanged, this, &TPersonerForm::personChosen);
     connect(Foresporsler, &QTreeWidget::itemSelectionChanged, this, &TPersonerForm::requestChosen);
-    connect(Sammenlignet, &QCheckBox::toggled, this,
-            [this](bool compared) {
-                const QTreeWidgetItem *row = Foresporsler->currentItem();
-                GiTilgang->setEnabled(compared && row && row->data(Name, ProblemRole).toString().isEmpty());
-            });
+    connect(Sammenlignet, &QCheckBox::toggled, this, [this](bool compared) {
+        const QTreeWidgetItem *row = Foresporsler->currentItem();
+        GiTilgang->setEnabled(compared && row && row->data(Name, ProblemRole).toString().isEmpty());
+    });
     connect(GiTilgang, &QPushButton::clicked, this, &TPersonerForm::giveAccess);
     connect(FjernTilgang, &QPushButton::clicked, this, &TPersonerForm::removeAccess);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -138,7 +137,7 @@ void TPersonerForm::showAnew()
     Foresporsler->clear();
     SealedListHeader header;
     try {
-        m_seal->open(PasswordListStore::readStored(m_encryptedPath));
+        m_seal->follow(PasswordListStore::readStored(m_encryptedPath));
         header = m_seal->header();
     } catch (const KodeskrinError &error) {
         ShowErrorBox(error.text());
@@ -181,8 +180,7 @@ void TPersonerForm::showAnew()
 void TPersonerForm::personChosen()
 {
     const QTreeWidgetItem *row = Personer->currentItem();
-    FjernTilgang->setEnabled(row && row->isSelected() &&
-                             row->data(Name, KeyRole).toByteArray() != m_seal->publicKey());
+    FjernTilgang->setEnabled(row && row->isSelected() && row->data(Name, KeyRole).toByteArray() != m_seal->publicKey());
 }
 
 void TPersonerForm::requestChosen()

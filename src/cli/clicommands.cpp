@@ -379,7 +379,8 @@ void changePassphrase(const CliRequest &request, StandardOutput &)
     } catch (const WrongPassphrase &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(StatusOf(error, ExitStatus::Encrypted), error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
+        throw CliFailure(StatusOf(error, ExitStatus::Encrypted),
+                         error.text() + QStringLiteral(" Passfrasen er ikke byttet."));
     }
     toStandardError(QStringLiteral("Passfrasen er byttet. Nøkkelen er den samme, så tilgangen din er som før.\n"));
 }
@@ -469,8 +470,9 @@ void persons(const CliRequest &request, StandardOutput &out)
         const QString name = VisiblePersonName(asking.name);
         const QString fingerprint = KeyFingerprint(asking.publicKey);
         if (const QString problem = PersonNameProblem(asking.name); !problem.isEmpty()) {
-            out.write(line(QStringList{QStringLiteral("navnet nektes"), name, fingerprint, whenText(asking.askedAt)}
-                               .join(QLatin1Char('\t'))));
+            out.write(
+                line(QStringList{QStringLiteral("navnet nektes"), name, fingerprint, whenText(asking.askedAt)}.join(
+                    QLatin1Char('\t'))));
             toStandardError(QStringLiteral("Forespørselen fra «%1» (%2) kan ikke få tilgang: %3\n")
                                 .arg(name, fingerprint, problem));
             continue;
@@ -487,8 +489,8 @@ void persons(const CliRequest &request, StandardOutput &out)
 
 void grantAccess(const CliRequest &request, StandardOutput &)
 {
-    const QByteArray key = QByteArray::fromBase64(request.operands.at(0).toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray key =
+        QByteArray::fromBase64(request.operands.at(0).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (key.size() != 32)
         throw wrongUse(QStringLiteral("NØKKEL skal være en offentlig nøkkel slik kodeskrin-cli nokkel skriver den "
                                       "(base64). Ingen tilgang er gitt."));
@@ -520,8 +522,8 @@ void grantAccess(const CliRequest &request, StandardOutput &)
                                                     "en ny nøkkel"));
         toStandardError(warning + QLatin1Char('\n'));
     }
-    toStandardError(QStringLiteral("Fingeravtrykk: %1\nSammenlign det med det personen ser hos seg.\n")
-                        .arg(KeyFingerprint(key)));
+    toStandardError(
+        QStringLiteral("Fingeravtrykk: %1\nSammenlign det med det personen ser hos seg.\n").arg(KeyFingerprint(key)));
     if (!confirmed(request, QStringLiteral("Gi %1 tilgang til passordlisten?").arg(name),
                    QStringLiteral("Ingen tilgang er gitt")))
         return;
@@ -549,10 +551,10 @@ void removeAccess(const CliRequest &request, StandardOutput &)
         throw CliFailure(ExitStatus::NoSuchLine,
                          QStringLiteral("Ingen med tilgang har fingeravtrykket «%1» (se kodeskrin-cli personer).")
                              .arg(request.operands.at(0).left(64)));
-    if (!confirmed(request,
-                   QStringLiteral("Fjerne tilgangen til %1? Listen får en ny nøkkel.")
-                       .arg(VisiblePersonName(person->name)),
-                   QStringLiteral("Tilgangen er ikke fjernet")))
+    if (!confirmed(
+            request,
+            QStringLiteral("Fjerne tilgangen til %1? Listen får en ny nøkkel.").arg(VisiblePersonName(person->name)),
+            QStringLiteral("Tilgangen er ikke fjernet")))
         return;
     try {
         RemoveListAccess(access.plainPath, access.path, *access.seal, person->publicKey);
@@ -624,8 +626,7 @@ CliRequest ParseCliArguments(const QStringList &arguments)
             if (seconds < 0 || seconds > 24 * 3600)
                 throw wrongUse(QStringLiteral("--vent tar et antall sekunder fra 0 til 86400, ikke «%1».").arg(value));
             request.waitSeconds = static_cast<int>(seconds);
-        } else if (argument == QLatin1String("--passfrase-fd") ||
-                   argument == QLatin1String("--ny-passfrase-fd") ||
+        } else if (argument == QLatin1String("--passfrase-fd") || argument == QLatin1String("--ny-passfrase-fd") ||
                    argument == QLatin1String("--gjenopprettingsnokkel-fd")) {
             const QString value = valueOf(i);
             const qint64 fd = wholeNumber(value);
@@ -633,7 +634,7 @@ CliRequest ParseCliArguments(const QStringList &arguments)
                 throw wrongUse(QStringLiteral("%1 tar et filnummer, ikke «%2».").arg(argument, value));
             (argument == QLatin1String("--passfrase-fd")      ? request.passphraseFd
              : argument == QLatin1String("--ny-passfrase-fd") ? request.newPassphraseFd
-                                                               : request.recoveryKeyFd) = static_cast<int>(fd);
+                                                              : request.recoveryKeyFd) = static_cast<int>(fd);
         } else if (looksLikeSwitch(argument)) {
             throw wrongUse(QStringLiteral("Ukjent valg «%1».").arg(argument));
         } else {
@@ -668,14 +669,22 @@ CliRequest ParseCliArguments(const QStringList &arguments)
 void RunCliCommand(const CliRequest &request, StandardOutput &out)
 {
     static const std::map<QString, std::function<void(const CliRequest &, StandardOutput &)>> commands{
-        {QStringLiteral("vis"), show},        {QStringLiteral("liste"), list},
-        {QStringLiteral("ny"), add},          {QStringLiteral("endre"), change},
-        {QStringLiteral("slett"), blank},     {QStringLiteral("reserver"), reserve},
-        {QStringLiteral("fonetisk"), spell},  {QStringLiteral("styrke"), strength},
-        {QStringLiteral("krypter"), encrypt}, {QStringLiteral("dekrypter"), decrypt},
-        {QStringLiteral("nokkel"), showKey},  {QStringLiteral("personer"), persons},
-        {QStringLiteral("gi-tilgang"), grantAccess}, {QStringLiteral("fjern-tilgang"), removeAccess},
-        {QStringLiteral("datamappe"), dataFolder}, {QStringLiteral("bytt-passfrase"), changePassphrase},
+        {QStringLiteral("vis"), show},
+        {QStringLiteral("liste"), list},
+        {QStringLiteral("ny"), add},
+        {QStringLiteral("endre"), change},
+        {QStringLiteral("slett"), blank},
+        {QStringLiteral("reserver"), reserve},
+        {QStringLiteral("fonetisk"), spell},
+        {QStringLiteral("styrke"), strength},
+        {QStringLiteral("krypter"), encrypt},
+        {QStringLiteral("dekrypter"), decrypt},
+        {QStringLiteral("nokkel"), showKey},
+        {QStringLiteral("personer"), persons},
+        {QStringLiteral("gi-tilgang"), grantAccess},
+        {QStringLiteral("fjern-tilgang"), removeAccess},
+        {QStringLiteral("datamappe"), dataFolder},
+        {QStringLiteral("bytt-passfrase"), changePassphrase},
     };
     commands.at(request.command)(request, out);
     out.flush();

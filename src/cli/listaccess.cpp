@@ -113,7 +113,8 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());
     } catch (const KodeskrinError &error) {
-        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable), error.text() + QStringLiteral(" Listen er ikke åpnet."));
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable),
+                         error.text() + QStringLiteral(" Listen er ikke åpnet."));
     }
     return access;
 }

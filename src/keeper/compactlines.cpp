@@ -1,5 +1,7 @@
 #include "keeper/compactlines.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -144,6 +146,26 @@ CompactLines CompactLines::mid(qsizetype from, qsizetype count) const
 }
 
 void CompactLines::clear() { *this = CompactLines(); }
+
+namespace {
+
+// The whole block behind `list`, written through its shared data: a detaching write would copy it.
+template <typename List> void wipeBlock(const List &list)
+{
+    if (list.capacity() > 0)
+        sodium_memzero(const_cast<typename List::value_type *>(list.constData()),
+                       static_cast<size_t>(list.capacity()) * sizeof(typename List::value_type));
+}
+
+} // namespace
+
+void CompactLines::wipe()
+{
+    wipeBlock(m_text);
+    wipeBlock(m_ends);
+    wipeBlock(m_wideEnds);
+    clear();
+}
 
 void CompactLines::reserve(qsizetype lines, qsizetype units)
 {

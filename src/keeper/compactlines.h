@@ -43,6 +43,10 @@ public:
     // Lines [from, from + count), count -1 meaning to the end.
     CompactLines mid(qsizetype from, qsizetype count = -1) const;
     void clear();
+    // Overwrites the text and the line ends with zeros, the room beyond them included, and then
+    // clears: for lines that must not stay in memory once let go. Every copy that shares the
+    // buffers sees them wiped.
+    void wipe();
 
     // Room for `lines` lines with `units` code units altogether.
     void reserve(qsizetype lines, qsizetype units);

@@ -5,10 +5,10 @@
 #include "env/filelock.h"
 #include "env/settings.h"
 #include "env/textlines.h"
+#include "keeper/listtrust.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/listtrust.h"
 #include "keeper/recoverykey.h"
 #include "platform/atomicwrite.h"
 
@@ -388,11 +388,11 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     header.recoverySignKey = ListSignerOf(recovery).signKey;
     const QByteArray publicKey = keys.publicKey;
     const QByteArray signKey = ListSignerOf(keys).signKey;
-    result.seal = std::make_shared<ListSeal>(header, listKey->copy(), std::move(keys),
-                                             QFileInfo(plainPath).absolutePath());
+    result.seal =
+        std::make_shared<ListSeal>(header, listKey->copy(), std::move(keys), QFileInfo(plainPath).absolutePath());
     // The first version gives its maker access, signed by them: the first of the list's changes.
-    header.persons.append({person, person, QDateTime::currentSecsSinceEpoch(), publicKey,
-                           SealListKeyFor(publicKey, *listKey), signKey});
+    header.persons.append(
+        {person, person, QDateTime::currentSecsSinceEpoch(), publicKey, SealListKeyFor(publicKey, *listKey), signKey});
     const ListSealing sealing = result.seal->sealingFor(header, listKey);
     SealedListFile written;
     QByteArray body = plain;
@@ -447,6 +447,7 @@ void DecryptList(const QString &plainPath, const QString &encryptedPath, const L
         [&](const QString &staging) { return writeWholeFile(staging, plain, FilePrivacy::FolderGroup); }, encryptedPath,
         QStringLiteral("Krypteringen er ikke slått av."), plainPath,
         [&] { return writeWholeFile(statementPath, statement, FilePrivacy::FolderGroup); });
+    WipeBytes(plain);
     ListTrustRecord record;
     record.form = ListTrustRecord::Form::SwitchedOff;
     record.version = VersionOf(ReadSwitchedOffStatement(statement));

@@ -59,5 +59,6 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
                        PersonKeyPair keys);
 // Writes the list opened with `seal` back to `plainPath` as an ordinary list file and removes the
 // encrypted one; logged at once. A statement signed with the seal's key stays beside the plain
-// list ("passordliste.ukryptert"), so that the others who had access take the plain list as theirs. Throws ListFileError as EncryptList does.
+// list ("passordliste.ukryptert"), so that the others who had access take the plain list as theirs. Throws
+// ListFileError as EncryptList does.
 void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal);

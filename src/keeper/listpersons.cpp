@@ -32,8 +32,8 @@ using HeaderEdit = std::function<void(SealedListHeader &, const SecretBytes &)>;
 // One change of the header under the plain list's lock: the file read, `edit` applied (it may
 // refuse with ListFileError), the access logged at once by `log` (run after `edit`) and the list
 // written durably. `given` says which change the error texts speak of.
-void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
-                  const HeaderEdit &edit, bool newListKey, bool given, const std::function<void()> &log)
+void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const HeaderEdit &edit,
+                  bool newListKey, bool given, const std::function<void()> &log)
 {
     const FileChangeLock lock(plainPath);
     if (lock.error())
@@ -45,25 +45,27 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     } catch (const SealedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
-    const QString notDone = given ? QStringLiteral("Tilgangen er ikke gitt.") : QStringLiteral("Tilgangen er ikke fjernet.");
+    const QString notDone =
+        given ? QStringLiteral("Tilgangen er ikke gitt.") : QStringLiteral("Tilgangen er ikke fjernet.");
     try {
         log();
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
     SealedListFile written;
-    if (const int error = WriteSealedListFile(encryptedPath, resealed.sealing, resealed.plain.data(),
-                                              resealed.plain.size(), nullptr, nullptr, CarriedSegments::FromFile, -1,
-                                              &written))
+    if (const int error =
+            WriteSealedListFile(encryptedPath, resealed.sealing, resealed.plain.data(), resealed.plain.size(), nullptr,
+                                nullptr, CarriedSegments::FromFile, -1, &written))
         throw ListFileError(fileCreateErrorText(encryptedPath, error) + QLatin1Char(' ') + notDone.chopped(1) +
                             QStringLiteral(", men loggen sier at den ble det."));
     seal.wrote(written, resealed.sealing);
+    WipeBytes(resealed.plain);
 }
 
 } // namespace
 
-void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
-                     const QString &name, const QByteArray &publicKey, SameNameGrant sameName)
+void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const QString &name,
+                     const QByteArray &publicKey, SameNameGrant sameName)
 {
     checkName(name);
     if (publicKey.size() != 32)
@@ -80,8 +82,8 @@ void GrantListAccess(const QString &plainPath, const QString &encryptedPath, con
                                                    "Ingenting er endret.")
                                         .arg(VisiblePersonName(other->name), KeyFingerprint(other->publicKey)));
         if (header.persons.size() >= MaximumListPersons)
-            throw ListFileError(QStringLiteral("Listen kan ikke gi tilgang til flere enn %1 personer.")
-                                    .arg(MaximumListPersons));
+            throw ListFileError(
+                QStringLiteral("Listen kan ikke gi tilgang til flere enn %1 personer.").arg(MaximumListPersons));
         header.persons.append({name, PasswordLogUser(), QDateTime::currentSecsSinceEpoch(), publicKey,
                                SealListKeyFor(publicKey, listKey)});
     };

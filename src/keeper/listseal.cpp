@@ -13,7 +13,8 @@ std::shared_ptr<const SecretBytes> sharedKey(SecretBytes key)
 
 QString encryptedNameIn(const QString &folder)
 {
-    return folder.isEmpty() ? QStringLiteral("passordliste.kryptert") : folder + QStringLiteral("/passordliste.kryptert");
+    return folder.isEmpty() ? QStringLiteral("passordliste.kryptert")
+                            : folder + QStringLiteral("/passordliste.kryptert");
 }
 
 // Sets the signing key of `publicKey` (a person's or the recovery key's) in `header`.
@@ -33,7 +34,8 @@ ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFold
       m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
 {
     const SealedListFile read = ReadSealedListHeader(file);
-    std::shared_ptr<const SecretBytes> listKey = sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
+    std::shared_ptr<const SecretBytes> listKey =
+        sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
     if (!m_trustFolder.isEmpty())
         if (const std::optional<ListTrustRecord> record = ReadListTrustRecord(m_trustFolder)) {
             if (record->form == ListTrustRecord::Form::SwitchedOff) {
@@ -55,7 +57,8 @@ ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFold
     const std::lock_guard lock(m_mutex);
     TrustedVersion version = judge(read, *listKey);
     // The key must open the list itself, not only its own entry.
-    OpenListFile(file, *listKey);
+    QByteArray opened = OpenListFile(file, *listKey);
+    WipeBytes(opened);
     adopt(std::move(version), read, std::move(listKey));
     keepRecord();
 }
@@ -75,11 +78,13 @@ TrustedVersion ListSeal::judge(const SealedListFile &read, const SecretBytes &li
 {
     if (m_switchedOff && !m_switchedOff->listId.isEmpty() && read.header.listId == m_switchedOff->listId &&
         read.generation <= m_switchedOff->generation)
-        RefuseUntrustedList(QStringLiteral("«%1» er en kopi fra før krypteringen av listen ble slått av.").arg(m_fileName));
+        RefuseUntrustedList(
+            QStringLiteral("«%1» er en kopi fra før krypteringen av listen ble slått av.").arg(m_fileName));
     return JudgeListVersion(read, &listKey, m_trusted ? &*m_trusted : nullptr, m_trustedKey.get(), m_fileName);
 }
 
-void ListSeal::adopt(TrustedVersion version, const SealedListFile &read, std::shared_ptr<const SecretBytes> listKey) const
+void ListSeal::adopt(TrustedVersion version, const SealedListFile &read,
+                     std::shared_ptr<const SecretBytes> listKey) const
 {
     m_trusted = std::move(version);
     m_trustedKey = listKey;
@@ -156,6 +161,12 @@ OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &m
         keepRecord();
     }
     return opened;
+}
+
+void ListSeal::follow(const QByteArray &stored) const
+{
+    QByteArray plain = open(stored);
+    WipeBytes(plain);
 }
 
 QByteArray ListSeal::seal(const QByteArray &plain) const { return SealListFile(plain, sealing()); }

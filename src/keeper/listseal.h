@@ -31,6 +31,8 @@ public:
     // The list file's bytes from the encrypted file's; the header there becomes this seal's.
     // Throws SealedListError or UntrustedListError.
     QByteArray open(const QByteArray &stored) const;
+    // open(), for the header alone: the list's bytes are wiped at once.
+    void follow(const QByteArray &stored) const;
     // open() where `stored` stands, without a second copy of a long list: the list file's bytes
     // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
     // use. `meanwhile` as OpenListFileInPlace has it.

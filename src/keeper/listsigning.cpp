@@ -57,8 +57,7 @@ QByteArray SignListBytes(const ListSigner &signer, const QByteArray &message)
 bool ListSignatureHolds(const QByteArray &signKey, const QByteArray &message, const QByteArray &signature)
 {
     EnsureSodium();
-    return signKey.size() == crypto_sign_PUBLICKEYBYTES && signature.size() == crypto_sign_BYTES &&
-           !allZero(signKey) &&
+    return signKey.size() == crypto_sign_PUBLICKEYBYTES && signature.size() == crypto_sign_BYTES && !allZero(signKey) &&
            crypto_sign_verify_detached(unsignedData(signature), unsignedData(message),
                                        static_cast<unsigned long long>(message.size()), unsignedData(signKey)) == 0;
 }

@@ -123,8 +123,7 @@ QByteArray recordBytes(const QString &dataFolder, const ListTrustRecord &record)
 std::optional<ListTrustRecord> parseRecord(const QByteArray &bytes, const QString &dataFolder)
 {
     ByteReader in(bytes);
-    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kindRecord ||
-        in.u8() != recordFormat)
+    if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kindRecord || in.u8() != recordFormat)
         return std::nullopt;
     ListTrustRecord record;
     const std::uint8_t form = in.u8();
@@ -204,8 +203,8 @@ TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *l
                                            "Noen har lagt tilbake en gammel kopi.")
                                 .arg(file, QString::number(read.generation), QString::number(trusted->generation)));
     if (read.header.epoch == trusted->epoch && listKey && trustedKey && !sameListKey(*listKey, *trustedKey))
-        RefuseUntrustedList(QStringLiteral("«%1» har fått en ny listenøkkel uten at noen med tilgang har byttet den.")
-                                .arg(file));
+        RefuseUntrustedList(
+            QStringLiteral("«%1» har fått en ny listenøkkel uten at noen med tilgang har byttet den.").arg(file));
     if (const QString why = walkChanges(read, listKey, *trusted, trustedKey, next); !why.isEmpty())
         RefuseUntrustedList(QStringLiteral("«%1»: %2. Den er signert av fingeravtrykk %3.")
                                 .arg(file, why, fingerprintText(read.signer)));
@@ -305,8 +304,7 @@ void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encr
     const std::optional<SealedListFile> statement = readStatement(statementPath);
     if (statement && statement->generation > record->version.generation) {
         try {
-            const TrustedVersion off =
-                JudgeListVersion(*statement, nullptr, &record->version, nullptr, statementPath);
+            const TrustedVersion off = JudgeListVersion(*statement, nullptr, &record->version, nullptr, statementPath);
             record->form = ListTrustRecord::Form::SwitchedOff;
             record->version = off;
             record->sealedListKey.clear();
@@ -332,7 +330,8 @@ void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encr
 
 QString FirstTrustText(const ListPerson &own)
 {
-    const QString when = QDateTime::fromSecsSinceEpoch(own.addedAt).toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(own.addedAt).toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
     return QStringLiteral("Du har fått tilgang til den krypterte passordlisten av %1 (%2). Listen åpnes for første "
                           "gang her, og den er godtatt slik den er; fra nå av godtas bare utgaver som en med tilgang "
                           "har signert.")

@@ -37,7 +37,7 @@ struct TrustedVersion {
     QByteArray listId;
     quint64 generation = 0;
     quint64 epoch = 0;
-    bool signedOne = false; // of the signed format: unsigned ones are refused from then on
+    bool signedOne = false;       // of the signed format: unsigned ones are refused from then on
     QList<TrustedSigner> signers; // the persons with access and the recovery key
 
     bool operator==(const TrustedVersion &) const = default;
@@ -47,8 +47,8 @@ struct TrustedVersion {
 TrustedVersion VersionOf(const SealedListFile &read);
 
 // Judges `read`, opened with `listKey` (whose key the caller took from it; none for a statement,
-// which holds no list), named `file` in the texts. `trusted` is the version trusted before (none: the first opening), `trustedKey` its list
-// key when known. Returns the version to trust from now on; throws UntrustedListError.
+// which holds no list), named `file` in the texts. `trusted` is the version trusted before (none: the first opening),
+// `trustedKey` its list key when known. Returns the version to trust from now on; throws UntrustedListError.
 TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *listKey, const TrustedVersion *trusted,
                                 const SecretBytes *trustedKey, const QString &file);
 
@@ -56,8 +56,8 @@ TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *l
 struct ListTrustRecord {
     enum class Form { Encrypted, SwitchedOff };
     Form form = Form::Encrypted;
-    TrustedVersion version;  // SwitchedOff: the statement's list and generation
-    QByteArray holder;       // the public key `sealedListKey` is sealed to
+    TrustedVersion version;   // SwitchedOff: the statement's list and generation
+    QByteArray holder;        // the public key `sealedListKey` is sealed to
     QByteArray sealedListKey; // the trusted version's list key, sealed to `holder` (SealListKeyFor)
 };
 

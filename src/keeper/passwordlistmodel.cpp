@@ -1,5 +1,7 @@
 #include "keeper/passwordlistmodel.h"
 
+#include <sodium.h>
+
 #include <utility>
 #include <vector>
 
@@ -18,15 +20,37 @@ QVariant PasswordListModel::data(const QModelIndex &index, int role) const
         // Laying out a line of millions of characters would stop the window for minutes; no list
         // box shows more than the start of it anyway.
         const QStringView line = m_lines.view(index.row());
-        if (line.size() <= DisplayedCharacters)
-            return line.toString();
         QString shown;
-        shown.reserve(DisplayedCharacters + 1);
-        shown.append(line.left(DisplayedCharacters));
-        shown.append(QChar(0x2026));
+        if (line.size() <= DisplayedCharacters) {
+            shown = line.toString();
+        } else {
+            shown.reserve(DisplayedCharacters + 1);
+            shown.append(line.left(DisplayedCharacters));
+            shown.append(QChar(0x2026));
+        }
+        given(shown);
         return shown;
     }
     return {};
+}
+
+void PasswordListModel::given(const QString &text) const
+{
+    m_given[m_nextGiven] = text;
+    m_nextGiven = (m_nextGiven + 1) % m_given.size();
+}
+
+void PasswordListModel::wipe()
+{
+    beginResetModel();
+    // Written through the shared data, so that whoever still holds a copy holds zeros.
+    for (QString &text : m_given) {
+        if (text.capacity() > 0)
+            sodium_memzero(const_cast<QChar *>(text.constData()), static_cast<size_t>(text.capacity()) * sizeof(QChar));
+        text = QString();
+    }
+    m_lines.wipe();
+    endResetModel();
 }
 
 void PasswordListModel::setLines(CompactLines lines)

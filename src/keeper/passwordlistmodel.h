@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <array>
 
 class PasswordListModel : public QAbstractListModel {
     Q_OBJECT
@@ -32,10 +33,18 @@ public:
     void showLines(CompactLines lines);
     void appendLines(const QStringList &lines);
     void setLine(int row, const QString &text);
+    // Empties the list and overwrites what it held with zeros: its lines, and the texts it gave
+    // the view lately, which Qt may still hold a copy of (the last row it laid out).
+    void wipe();
 
 private:
     // Appends `lines` (a QStringList or CompactLines) as new rows.
     template <typename Lines> void insertAtEnd(const Lines &lines);
 
+    // Remembers `text` as given to the view, to be wiped with the list.
+    void given(const QString &text) const;
+
     CompactLines m_lines;
+    mutable std::array<QString, 64> m_given;
+    mutable size_t m_nextGiven = 0;
 };

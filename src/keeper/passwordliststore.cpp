@@ -332,6 +332,13 @@ void PasswordListStore::setPath(const QString &path)
     m_bytes = {};
 }
 
+void PasswordListStore::wipeKeptBytes()
+{
+    // Written through the shared data: a snapshot sharing the buffer is let go with the list.
+    WipeBytes(m_bytes.buffer);
+    m_bytes = {};
+}
+
 void PasswordListStore::know(bool inWrittenForm, qsizetype lines, qsizetype units)
 {
     m_inWrittenForm = inWrittenForm;

@@ -95,6 +95,8 @@ public:
     const QString &path() const { return m_path; }
     // Another file: nothing is known about it yet.
     void setPath(const QString &path);
+    // Lets go of the bytes kept of the list, wiped first, as when the key is forgotten.
+    void wipeKeptBytes();
     // An encrypted list: the file at path() is sealed with `seal`, and its changes are guarded by
     // the change lock of `lockedAs` (the plain list's, so that both forms of the list share one
     // lock). No seal: an ordinary list file, guarded by its own lock.

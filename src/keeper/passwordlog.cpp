@@ -10,10 +10,7 @@
 
 #include <cerrno>
 
-QString PasswordLogUser()
-{
-    return UserAtDomain();
-}
+QString PasswordLogUser() { return UserAtDomain(); }
 
 QString PasswordChangeLogText(int modus, int number)
 {
@@ -61,7 +58,8 @@ QString ListAccessLogText(bool given, const QString &person, const QByteArray &p
 
 void AppendListAccessLine(bool given, const QString &person, const QByteArray &publicKey)
 {
-    const QString line = LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + ListAccessLogText(given, person, publicKey);
+    const QString line =
+        LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + ListAccessLogText(given, person, publicKey);
     if (const int error = AppendToLogFile({line}))
         throw KodeskrinError(fileCreateErrorText(LogFileName, error));
 }
@@ -80,6 +78,7 @@ int AppendUntrustedListLine(const QString &what)
         return ENOENT; // no log chosen: nothing to write to, and nothing is stopped by it
     QString flat = what;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return AppendToLogFile({LogTimeStamp(CurrentLogTime()) +
-                            QStringLiteral(" PASSORDLISTEN: KAN IKKE STOLES PÅ (%1): %2").arg(PasswordLogUser(), flat)});
+    return AppendToLogFile(
+        {LogTimeStamp(CurrentLogTime()) +
+         QStringLiteral(" PASSORDLISTEN: KAN IKKE STOLES PÅ (%1): %2").arg(PasswordLogUser(), flat)});
 }

@@ -523,8 +523,8 @@ static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, 
     const SealedListHeader &header = sealing.header;
     const SecretBytes &listKey = *sealing.listKey;
     checkListKey(listKey);
-    if (!sealing.signer || header.listId.size() != listIdBytes || SignKeyIn(header, sealing.signer->publicKey) !=
-                                                                        sealing.signer->signKey)
+    if (!sealing.signer || header.listId.size() != listIdBytes ||
+        SignKeyIn(header, sealing.signer->publicKey) != sealing.signer->signKey)
         return EINVAL; // a version is signed by a person the header names, with the key it gives
 
     const bool carry = canCarry(known, header, edits) && (carried == CarriedSegments::InPlace || knownFile >= 0);
@@ -673,10 +673,15 @@ OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKe
 
 QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)
 {
-    // Opened in a copy, which then sheds its header (and the first format's tag) where it stands.
-    QByteArray copy = file;
-    const OpenedSealedList opened = OpenListFileInPlace(copy, listKey);
-    copy.truncate(opened.from + opened.size);
-    copy.remove(0, opened.from);
-    return copy;
+    // Opened in a copy, whose opened bytes go wiped once the list's are taken from it.
+    QByteArray copy(file.constData(), file.size());
+    try {
+        const OpenedSealedList opened = OpenListFileInPlace(copy, listKey);
+        QByteArray list(copy.constData() + opened.from, opened.size);
+        WipeBytes(copy);
+        return list;
+    } catch (...) {
+        WipeBytes(copy);
+        throw;
+    }
 }

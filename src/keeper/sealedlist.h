@@ -39,11 +39,11 @@ inline const QByteArray UnknownSignKey = QByteArray(SignKeyBytes, '\0');
 
 // A person with access.
 struct ListPerson {
-    QString name;         // user@domain
-    QString addedBy;      // user@domain of whoever gave the access
-    qint64 addedAt = 0;   // when, seconds since 1970 (UTC)
-    QByteArray publicKey; // 32 bytes
-    QByteArray sealedKey; // the list key sealed to publicKey, 80 bytes
+    QString name;                        // user@domain
+    QString addedBy;                     // user@domain of whoever gave the access
+    qint64 addedAt = 0;                  // when, seconds since 1970 (UTC)
+    QByteArray publicKey;                // 32 bytes
+    QByteArray sealedKey;                // the list key sealed to publicKey, 80 bytes
     QByteArray signKey = UnknownSignKey; // the person's signing key (32 bytes), or UnknownSignKey
 
     bool operator==(const ListPerson &) const = default;
@@ -58,21 +58,21 @@ struct AccessChange {
         KeyKnown = 'K', // `subject` made its signing key known, signed with it; `proof` shows that
                         // it held the list key of that epoch
     };
-    quint64 generation = 0;       // of the version that made it
-    quint64 epoch = 0;            // the list key's epoch after it
+    quint64 generation = 0; // of the version that made it
+    quint64 epoch = 0;      // the list key's epoch after it
     char kind = Given;
-    QByteArray subject;           // X25519 public key, 32 bytes
+    QByteArray subject; // X25519 public key, 32 bytes
     QByteArray subjectSignKey = UnknownSignKey;
-    QByteArray signer;            // X25519 public key of whoever signed it, 32 bytes
-    QByteArray signature;         // 64 bytes
+    QByteArray signer;                       // X25519 public key of whoever signed it, 32 bytes
+    QByteArray signature;                    // 64 bytes
     QByteArray proof = QByteArray(32, '\0'); // KeyKnown: ListKeyProof of the signed bytes; else zero
 
     bool operator==(const AccessChange &) const = default;
 };
 
 struct SealedListHeader {
-    QByteArray listId;  // 16 random bytes made when the list was encrypted; empty in earlier formats
-    quint64 epoch = 0;  // raised with every new list key
+    QByteArray listId; // 16 random bytes made when the list was encrypted; empty in earlier formats
+    quint64 epoch = 0; // raised with every new list key
     QList<ListPerson> persons;
     QByteArray recoveryPublicKey; // 32 bytes
     QByteArray recoverySealedKey; // 80 bytes

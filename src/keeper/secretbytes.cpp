@@ -6,6 +6,13 @@
 #include <sodium.h>
 #include <utility>
 
+void WipeBytes(QByteArray &bytes)
+{
+    if (bytes.capacity() > 0)
+        sodium_memzero(const_cast<char *>(bytes.constData()), static_cast<size_t>(bytes.capacity()));
+    bytes = QByteArray();
+}
+
 void EnsureSodium()
 {
     // Safe to call again and from several threads: it returns 1 once started.

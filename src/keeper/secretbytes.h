@@ -8,6 +8,11 @@
 // Starts libsodium once for the process. Throws KodeskrinError when it cannot start.
 void EnsureSodium();
 
+// Overwrites `bytes` with zeros, the room its buffer holds beyond them too, and empties it: for a
+// list's bytes that must not stay behind in freed memory. Written through the shared buffer, so
+// that every copy sharing it is wiped as well.
+void WipeBytes(QByteArray &bytes);
+
 class SecretBytes {
 public:
     SecretBytes() = default;

@@ -263,7 +263,9 @@ void SharedPasswordList::stopUntrusted(const UntrustedListError &error)
 
 void SharedPasswordList::forgetList()
 {
-    m_model->setLines(CompactLines());
+    // The lines and the file's bytes kept for the next change are wiped as they go.
+    m_model->wipe();
+    m_store.wipeKeptBytes();
     // Whatever is on disk is read anew once the list is shown again.
     m_store.setSeal(nullptr, QString());
     m_store.setPath(QString());

@@ -39,3 +39,9 @@ else()
 endif()
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH kodeskrin_platform_include)
 target_include_directories(kodeskrin_platform PUBLIC ${kodeskrin_platform_include})
+
+# Memory wiped as it is freed (wipeonfree.cpp), for the programs that hold passwords: linked into
+# each program itself, whose free() the whole process then uses.
+if(NOT WIN32)
+    add_library(kodeskrin_wipe_on_free OBJECT ${CMAKE_CURRENT_LIST_DIR}/wipeonfree.cpp)
+endif()

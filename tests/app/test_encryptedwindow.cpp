@@ -13,12 +13,12 @@
 #include "keeper/listencryption.h"
 #include "keeper/listpersons.h"
 #include "keeper/listseal.h"
+#include "keeper/listtrust.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
-#include "keeper/passwordlog.h"
 #include "keeper/passwordliststore.h"
+#include "keeper/passwordlog.h"
 #include "keeper/personkeyfile.h"
-#include "keeper/listtrust.h"
 #include "keeper/recoverykey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "print/printform.h"
@@ -36,10 +36,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <sys/stat.h>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <set>
+#include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +89,131 @@ int logLinesWith(const QString &text)
     return static_cast<int>(log.lines.filter(text).size());
 }
 
+// Passwords "Hemmelig-" + 16 random letters, known to the test only by the hashes of their letters,
+// so that the test itself holds no copy that a scan of its memory could find.
+constexpr qsizetype secretLetters = 16;
+using LetterHash = std::array<unsigned char, 16>;
+
+LetterHash hashOfLetters(const unsigned char *letters)
+{
+    LetterHash hash;
+    crypto_generichash(hash.data(), hash.size(), letters, secretLetters, nullptr, 0);
+    return hash;
+}
+
+// "Hemmelig-", made at run time: the program's own bytes hold no part of the needle.
+QByteArray secretPrefix()
+{
+    QByteArray prefix("Ifnnfmjh.");
+    for (char &c : prefix)
+        c = static_cast<char>(c - 1);
+    return prefix;
+}
+
+struct MemoryHit {
+    quintptr address;
+    const char *form;
+    QByteArray mapping;
+};
+
+// Scans every readable private mapping of this process (heap, anonymous memory, the writable
+// parts of loaded files) through /proc/self/mem for the passwords whose letter hashes are
+// `secrets`: as UTF-8, as UTF-16 LE, and in the stored (scrambled) form as UTF-16 LE, where code
+// unit k of the line is shifted up by k (the "z" before the text being unit 0).
+QList<MemoryHit> scanOwnMemory(const std::set<LetterHash> &secrets)
+{
+    struct Form {
+        const char *name;
+        QByteArray prefix;
+        int unitBytes;
+        int shiftFrom; // code unit k of the letters shifted by shiftFrom + k; -1: not shifted
+    };
+    const QByteArray plain = secretPrefix();
+    QByteArray wide, stored;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        wide.append(plain.at(i)).append('\0');
+        const auto unit = static_cast<char16_t>(plain.at(i) + i + 1);
+        stored.append(static_cast<char>(unit & 0xff)).append(static_cast<char>(unit >> 8));
+    }
+    const std::array<Form, 3> forms = {
+        {{"UTF-8", plain, 1, -1}, {"UTF-16LE", wide, 2, -1}, {"stored UTF-16LE", stored, 2, int(plain.size()) + 1}}};
+    const qsizetype longest = plain.size() * 2 + secretLetters * 2;
+
+    // The chunks are read into memory that is left out of the scan, lest they count twice.
+    constexpr size_t chunk = 4 << 20;
+    const size_t room = chunk + size_t(longest);
+    void *const mapped = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return {};
+    auto *const buffer = static_cast<unsigned char *>(mapped);
+    const auto ownStart = reinterpret_cast<quintptr>(mapped);
+
+    QList<MemoryHit> hits;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    unsigned char letters[secretLetters];
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || fields.at(1).size() < 4 || fields.at(1).at(0) != 'r' || fields.at(1).at(3) != 'p')
+            continue;
+        const QByteArray name = fields.size() > 5 ? fields.at(5) : QByteArray("[anonymous]");
+        if (name == "[vvar]" || name == "[vsyscall]" || name == "[vvar_vclock]")
+            continue;
+        const QList<QByteArray> range = fields.at(0).split('-');
+        const quintptr start = range.at(0).toULongLong(nullptr, 16);
+        const quintptr end = range.at(1).toULongLong(nullptr, 16);
+        // This scan's own buffer, and the sanitizers' shadow memory (terabytes reserved, never a
+        // heap of this test's).
+        if (start == ownStart || end - start > (quintptr(1) << 32))
+            continue;
+        for (quintptr at = start; at < end; at += chunk) {
+            const size_t want = size_t(std::min<quintptr>(end - at, room));
+            const ssize_t got = pread(mem, buffer, want, off_t(at));
+            if (got <= 0)
+                continue;
+            // Every hit that starts in this chunk; the overlap with the next one finishes it.
+            const size_t starts = std::min<size_t>(size_t(got), chunk);
+            for (const Form &form : forms) {
+                const size_t needle = size_t(form.prefix.size());
+                const size_t tail = size_t(secretLetters * form.unitBytes);
+                const unsigned char *from = buffer;
+                while (true) {
+                    const size_t left = size_t(got) - size_t(from - buffer);
+                    const auto *found =
+                        static_cast<const unsigned char *>(memmem(from, left, form.prefix.constData(), needle));
+                    if (!found || size_t(found - buffer) >= starts)
+                        break;
+                    from = found + 1;
+                    if (size_t(found - buffer) + needle + tail > size_t(got))
+                        continue;
+                    const unsigned char *text = found + needle;
+                    bool letter = true;
+                    for (qsizetype k = 0; k < secretLetters && letter; ++k) {
+                        unsigned unit = text[k * form.unitBytes];
+                        if (form.unitBytes == 2)
+                            unit |= unsigned(text[k * 2 + 1]) << 8;
+                        if (form.shiftFrom >= 0)
+                            unit -= unsigned(form.shiftFrom + k);
+                        letter = unit < 0x80 && std::isalpha(int(unit));
+                        letters[k] = static_cast<unsigned char>(unit);
+                    }
+                    if (letter && secrets.count(hashOfLetters(letters)))
+                        hits.append({at + quintptr(found - buffer), form.name, name});
+                }
+            }
+        }
+    }
+    sodium_memzero(letters, sizeof letters);
+    if (mem >= 0)
+        ::close(mem);
+    sodium_memzero(buffer, room);
+    munmap(mapped, room);
+    return hits;
+}
+
 } // namespace
 
 class TestEncryptedWindow : public QObject {
@@ -98,6 +233,8 @@ private slots:
     void plainListInASharedFolderIsSuggestedEncryptedOnce();
     void lockEmptiesTheWindowAndForgetsTheKey_data();
     void lockEmptiesTheWindowAndForgetsTheKey();
+    void lockLeavesNoPasswordInMemory_data();
+    void lockLeavesNoPasswordInMemory();
     void bothFormsOpenNeither();
     void personWithoutAccessAsksForIt();
     void passphraseIsChangedFromTheMenu();
@@ -117,6 +254,9 @@ private:
     std::unique_ptr<ListSeal> recoverySeal() const;
     // Gives the list the keyboard, where the window's keys reach their commands.
     void focusList();
+    // Encrypts a list of `count` passwords "Hemmelig-" + 16 random letters for this person, in
+    // another process: this one learns only the hashes of their letters.
+    std::set<LetterHash> encryptSecretsElsewhere(int count);
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<TMainForm> m_form;
@@ -513,6 +653,93 @@ void TestEncryptedWindow::lockEmptiesTheWindowAndForgetsTheKey()
     QVERIFY(m_env->boxes.isEmpty());
 }
 
+std::set<LetterHash> TestEncryptedWindow::encryptSecretsElsewhere(int count)
+{
+    std::set<LetterHash> secrets;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return secrets;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        QStringList lines;
+        unsigned char letters[secretLetters];
+        for (int i = 0; i < count; ++i) {
+            for (unsigned char &letter : letters)
+                letter = static_cast<unsigned char>(alphabet[randombytes_uniform(52)]);
+            lines.append(QString::fromLatin1(secretPrefix()) +
+                         QString::fromLatin1(reinterpret_cast<const char *>(letters), secretLetters));
+            const LetterHash hash = hashOfLetters(letters);
+            if (write(pipeEnds[1], hash.data(), hash.size()) != ssize_t(hash.size()))
+                _exit(1);
+        }
+        try {
+            encryptForThisPerson(lines);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    ::close(pipeEnds[1]);
+    LetterHash hash;
+    while (read(pipeEnds[0], hash.data(), hash.size()) == ssize_t(hash.size()))
+        secrets.insert(hash);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        secrets.clear();
+    return secrets;
+}
+
+void TestEncryptedWindow::lockLeavesNoPasswordInMemory_data()
+{
+    QTest::addColumn<bool>("idle");
+    QTest::newRow("Ctrl+L") << false;
+    QTest::newRow("idle minutes") << true;
+}
+
+void TestEncryptedWindow::lockLeavesNoPasswordInMemory()
+{
+    QFETCH(bool, idle);
+    if (idle) {
+        SelectStandardSection();
+        WriteSettingString(QStringLiteral("LaasEtterMinutter"), QStringLiteral("2"));
+        TMainForm::setIdleMinuteForTests(300);
+    }
+    const int count = 200;
+    const std::set<LetterHash> secrets = encryptSecretsElsewhere(count);
+    QCOMPARE(int(secrets.size()), count);
+    startAndOpen();
+    QCOMPARE(m_form->passwords()->lineCount(), count);
+    // The rows are painted: the view has asked the model for the texts it shows.
+    m_form->PassordListe->viewport()->repaint();
+    QCoreApplication::processEvents();
+    // The scan finds what the window holds while the list is open.
+    QVERIFY(scanOwnMemory(secrets).size() >= count);
+    // Changes made meanwhile: one appended, and one that makes the file anew.
+    QCOMPARE(m_form->passwordList()->append({QStringLiteral("ny")}), count);
+    QVERIFY(m_form->passwordList()->replace(count, QStringLiteral("ny"), QStringLiteral("endret-og-lengre")));
+
+    if (idle) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->passwordList()->isLocked(), 5000);
+    } else {
+        focusList();
+        QTest::keyClick(m_form->PassordListe, Qt::Key_L, Qt::ControlModifier);
+    }
+    QVERIFY(m_form->passwordList()->isLocked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(100);
+
+    // None of the passwords is left, in any form: as UTF-8, as UTF-16, or as the list file stores it.
+    const QList<MemoryHit> hits = scanOwnMemory(secrets);
+    for (const MemoryHit &hit : hits)
+        qInfo("left after the lock: %s at 0x%llx in %s", hit.form, static_cast<unsigned long long>(hit.address),
+              hit.mapping.constData());
+    QCOMPARE(hits.size(), 0);
+}
+
 void TestEncryptedWindow::bothFormsOpenNeither()
 {
     encryptForThisPerson(threeLines());
@@ -647,7 +874,8 @@ void TestEncryptedWindow::recoveryOpeningOffersANewKey()
                 QTest::keyClicks(newKey->PassfraseEdit, QStringLiteral("kort"));
                 QTest::keyClicks(newKey->GjentaEdit, QStringLiteral("kort"));
                 QTest::mouseClick(newKey->AapneBtn, Qt::LeftButton);
-                refusedShort = newKey->isVisible() && newKey->MeldingLabel->text().contains(QStringLiteral("minst 12")) &&
+                refusedShort = newKey->isVisible() &&
+                               newKey->MeldingLabel->text().contains(QStringLiteral("minst 12")) &&
                                readBytes(encryptedPath()) == sealed && readBytes(PersonKeyPath()) == keyFile;
                 QTest::keyClicks(newKey->PassfraseEdit, next);
                 QTest::keyClicks(newKey->GjentaEdit, next);
@@ -707,7 +935,8 @@ void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows()
         if (attack == QStringLiteral("plain list")) {
             QVERIFY(QFile::remove(encryptedPath()));
         } else {
-            struct stat plain {}, encrypted {};
+            struct stat plain {
+            }, encrypted{};
             ::stat(QFile::encodeName(plainPath()).constData(), &plain);
             ::stat(QFile::encodeName(encryptedPath()).constData(), &encrypted);
             const auto described = [](const struct stat &info) {
@@ -736,7 +965,8 @@ void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows()
     QLabel *notice = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"));
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->textFormat(), Qt::PlainText);
-    QVERIFY2(notice->text().contains(said), qPrintable(notice->text()));
+    QVERIFY2(notice->text().contains(QStringLiteral("kan ikke stoles på")), qPrintable(notice->text()));
+    QVERIFY(notice->geometry().top() > m_form->PassordListe->viewport()->height() / 2); // the rows stay in view
     QVERIFY(!m_form->SpeedButton1->isEnabled());
     QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
     QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("femte")}));

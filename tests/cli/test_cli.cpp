@@ -773,8 +773,8 @@ void TestCli::lostPassphraseIsReplacedWithTheRecoveryKey()
     writeBytes(secretFile, next);
     QCOMPARE(runWithSecret(withPassphrase + QStringList{QStringLiteral("ny")}, "tre\n").exitCode, 0);
     // The old key, kept from the old key file, opens nothing written since.
-    QVERIFY_THROWS_EXCEPTION(SealedListError,
-                             ListSeal(readBytes(encrypted), PersonKeyPair{oldKeys.publicKey, oldKeys.secretKey.copy()}));
+    QVERIFY_THROWS_EXCEPTION(
+        SealedListError, ListSeal(readBytes(encrypted), PersonKeyPair{oldKeys.publicKey, oldKeys.secretKey.copy()}));
 
     const QStringList logged = logFileMessages();
     QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL %1 (FINGERAVTRYKK %2) AV %1")
@@ -832,8 +832,8 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
                    QStringLiteral("--ja")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.contains(karisFingerprint), qPrintable(run.err));
-    QCOMPARE(as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--navn"), QStringLiteral("kari@TESTDOMENE"),
-                      QStringLiteral("--ja")})
+    QCOMPARE(as(ola, {QStringLiteral("gi-tilgang"), karisKey, QStringLiteral("--navn"),
+                      QStringLiteral("kari@TESTDOMENE"), QStringLiteral("--ja")})
                  .exitCode,
              3);
 
@@ -878,10 +878,11 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
     QVERIFY2(persons.at(1).endsWith(QLatin1Char('\t') + user), qPrintable(persons.at(1)));
 
     // Ola cannot remove himself; an unknown fingerprint is "no such" (2).
-    run = as(ola, {QStringLiteral("fjern-tilgang"), persons.at(0).section(QLatin1Char('\t'), 1, 1),
-                   QStringLiteral("--ja")});
+    run = as(ola,
+             {QStringLiteral("fjern-tilgang"), persons.at(0).section(QLatin1Char('\t'), 1, 1), QStringLiteral("--ja")});
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(as(ola, {QStringLiteral("fjern-tilgang"), QStringLiteral("0000 0000"), QStringLiteral("--ja")}).exitCode, 2);
+    QCOMPARE(as(ola, {QStringLiteral("fjern-tilgang"), QStringLiteral("0000 0000"), QStringLiteral("--ja")}).exitCode,
+             2);
     // The fingerprint unquoted, as eight words.
     run = as(ola, QStringList{QStringLiteral("fjern-tilgang")} + karisFingerprint.split(QLatin1Char(' ')) +
                       QStringList{QStringLiteral("--ja")});
@@ -894,7 +895,7 @@ void TestCli::secondPersonIsGivenAccessAndRemoved()
     // The two grants of one name read apart by their fingerprints.
     const auto compact = [](QString fingerprint) { return fingerprint.remove(QLatin1Char(' ')); };
     for (const auto &[name, fingerprint] : {std::pair{QStringLiteral("kari@TESTDOMENE"), karisFingerprint},
-                                              std::pair{QStringLiteral("KARI@testdomene"), othersFingerprint}}) {
+                                            std::pair{QStringLiteral("KARI@testdomene"), othersFingerprint}}) {
         const QString person = QStringLiteral("%1 (FINGERAVTRYKK %2) AV ").arg(name, compact(fingerprint)) + user;
         QVERIFY2(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL ") + person), qPrintable(person));
         QVERIFY2(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG FJERNET FOR ") + person), qPrintable(person));
@@ -1133,7 +1134,9 @@ void TestCli::listThatCannotBeTrustedIsRefused()
     const QList<std::function<CliRun()>> tries{
         [&] { return as(ola, {QStringLiteral("liste")}); },
         [&] { return as(ola, {QStringLiteral("ny")}, "hemmelig-ny\n"); },
-        [&] { return asKari({QStringLiteral("vis"), QStringLiteral("1")}); },
+        [&] {
+            return asKari({QStringLiteral("vis"), QStringLiteral("1")});
+        },
     };
     for (qsizetype i = 0; i < tries.size(); ++i) {
         if (attack == Attack::OldCopyPutBack && i == 2)
@@ -1190,8 +1193,10 @@ void TestCli::changesOfEveryoneWithAccessAreFollowed()
     QCOMPARE(grant(QStringLiteral("ola"), QStringLiteral("kari")), 0);
     QCOMPARE(grant(QStringLiteral("kari"), QStringLiteral("per")), 0);
     QCOMPARE(as(QStringLiteral("per"), {QStringLiteral("ny")}, "fra-per\n").exitCode, 0);
-    const QString persFingerprint = as(QStringLiteral("per"), {QStringLiteral("nokkel")}).err.section(QStringLiteral(": "), 1).trimmed();
-    QCOMPARE(as(QStringLiteral("kari"), QStringList{QStringLiteral("fjern-tilgang"), persFingerprint, QStringLiteral("--ja")})
+    const QString persFingerprint =
+        as(QStringLiteral("per"), {QStringLiteral("nokkel")}).err.section(QStringLiteral(": "), 1).trimmed();
+    QCOMPARE(as(QStringLiteral("kari"),
+                QStringList{QStringLiteral("fjern-tilgang"), persFingerprint, QStringLiteral("--ja")})
                  .exitCode,
              0);
     CliRun run = as(QStringLiteral("ola"), {QStringLiteral("liste")});
@@ -1205,8 +1210,8 @@ void TestCli::changesOfEveryoneWithAccessAreFollowed()
     run = as(QStringLiteral("kari"), {QStringLiteral("ny")}, "fra-kari\n");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("3\n"));
-    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), QStringLiteral("fra-per"),
-                                                 QStringLiteral("fra-kari")}));
+    QCOMPARE(listLines(listPath()),
+             (QStringList{QStringLiteral("en"), QStringLiteral("fra-per"), QStringLiteral("fra-kari")}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

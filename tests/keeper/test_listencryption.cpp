@@ -449,8 +449,8 @@ void TestListEncryption::killedSwitchLeavesOneWholeList()
                                                      : QStringLiteral("passordliste.kryptert")};
         if (decrypting && form == ListForm::Plain)
             expected.append(QStringLiteral("passordliste.ukryptert"));
-        QVERIFY2(filesIn(dataFolder()) == expected, qPrintable(found + QStringLiteral(": ") +
-                                                               filesIn(dataFolder()).join(QLatin1Char(' '))));
+        QVERIFY2(filesIn(dataFolder()) == expected,
+                 qPrintable(found + QStringLiteral(": ") + filesIn(dataFolder()).join(QLatin1Char(' '))));
     };
 
     // Whole switches first, to learn how long one takes here (the longer of two, since the disk's

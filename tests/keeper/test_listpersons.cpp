@@ -100,14 +100,15 @@ void TestListPersons::removedPersonOpensNothingWrittenAfterwards()
     // The fingerprint tells two grants of one name apart; the key itself is never logged.
     const QString fingerprint = CompactKeyFingerprint(kari.publicKey);
     QCOMPARE(fingerprint.size(), 32);
-    QVERIFY2(log.at(1).endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL kari@FIRMA (FINGERAVTRYKK %1) AV ")
-                                    .arg(fingerprint) +
-                                user),
-             qPrintable(log.at(1)));
-    QVERIFY2(log.at(2).endsWith(
-                 QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ").arg(fingerprint) +
+    QVERIFY2(log.at(1).endsWith(
+                 QStringLiteral(" PASSORDLISTEN: TILGANG GITT TIL kari@FIRMA (FINGERAVTRYKK %1) AV ").arg(fingerprint) +
                  user),
-             qPrintable(log.at(2)));
+             qPrintable(log.at(1)));
+    QVERIFY2(
+        log.at(2).endsWith(
+            QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ").arg(fingerprint) +
+            user),
+        qPrintable(log.at(2)));
     QVERIFY(!log.join(QLatin1Char('\n')).contains(QString::fromLatin1(kari.publicKey.toBase64())));
 }
 
@@ -123,15 +124,16 @@ void TestListPersons::accessIsRefusedWithNothingChanged()
     // a name that would break the log's line; oneself; someone not there.
     QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
                                                             QStringLiteral("kari2@FIRMA"), kari.publicKey));
-    QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
-                                                            QStringLiteral("KARI@firma"), NewPersonKeyPair().publicKey));
-    QVERIFY_THROWS_EXCEPTION(ListFileError, GrantListAccess(plainPath(), encryptedPath(), *on.seal,
-                                                            QStringLiteral("per\nPASSORDLISTEN: x"),
-                                                            NewPersonKeyPair().publicKey));
+    QVERIFY_THROWS_EXCEPTION(ListFileError,
+                             GrantListAccess(plainPath(), encryptedPath(), *on.seal, QStringLiteral("KARI@firma"),
+                                             NewPersonKeyPair().publicKey));
+    QVERIFY_THROWS_EXCEPTION(ListFileError,
+                             GrantListAccess(plainPath(), encryptedPath(), *on.seal,
+                                             QStringLiteral("per\nPASSORDLISTEN: x"), NewPersonKeyPair().publicKey));
     QVERIFY_THROWS_EXCEPTION(ListFileError,
                              RemoveListAccess(plainPath(), encryptedPath(), *on.seal, on.seal->publicKey()));
-    QVERIFY_THROWS_EXCEPTION(ListFileError, RemoveListAccess(plainPath(), encryptedPath(), *on.seal,
-                                                             NewPersonKeyPair().publicKey));
+    QVERIFY_THROWS_EXCEPTION(ListFileError,
+                             RemoveListAccess(plainPath(), encryptedPath(), *on.seal, NewPersonKeyPair().publicKey));
     QCOMPARE(logged().size(), logLines);
     // A tampered file is not written over: a changed byte of the list, or of its signature (refused
     // as a list no person with access wrote, and logged as such).
@@ -209,12 +211,12 @@ void TestListPersons::namesThatReadAsAnotherAreRefused_data()
     QTest::newRow("soft hyphen") << QStringLiteral("user\u00ADB@FIRMA") << false
                                  << QStringLiteral("user<U+00AD>B@FIRMA");
     // Cyrillic Ve, which looks like a Latin B.
-    QTest::newRow("Cyrillic among Latin") << QStringLiteral("user\u0412@FIRMA") << false
-                                          << QStringLiteral("user\u0412@FIRMA");
+    QTest::newRow("Cyrillic among Latin")
+        << QStringLiteral("user\u0412@FIRMA") << false << QStringLiteral("user\u0412@FIRMA");
     QTest::newRow("line separator") << QStringLiteral("userB@FIRMA\u2028PASSORDLISTEN") << false
                                     << QStringLiteral("userB@FIRMA<U+2028>PASSORDLISTEN");
-    QTest::newRow("right-to-left override") << QStringLiteral("userB@\u202EAMRIF") << false
-                                            << QStringLiteral("userB@<U+202E>AMRIF");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("userB@\u202EAMRIF") << false << QStringLiteral("userB@<U+202E>AMRIF");
 }
 
 void TestListPersons::namesThatReadAsAnotherAreRefused()

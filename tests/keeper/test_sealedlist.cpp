@@ -343,7 +343,8 @@ void TestSealedList::accessChangedByAnotherCopyIsFollowed()
     TwoPersons people;
     SecretBytes oldKey = NewListKey();
     SealedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
-    writeBytes(listPath(), sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
+    writeBytes(listPath(),
+               sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
     const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
     const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
 
@@ -379,7 +380,8 @@ void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
     TwoPersons people;
     SecretBytes listKey = NewListKey();
     SealedListHeader header = people.headerFor({&people.ola}, listKey);
-    writeBytes(listPath(), sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
+    writeBytes(listPath(),
+               sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
     const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
     QByteArray changed = readBytes(listPath());
     changed[changed.size() - 3] = static_cast<char>(changed[changed.size() - 3] ^ 0x40);
