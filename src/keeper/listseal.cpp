@@ -198,8 +198,14 @@ ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<con
         randombytes_buf(header.listId.data(), static_cast<size_t>(header.listId.size()));
     }
     const ListSigner &signer = *m_signer;
-    const auto sign = [&](AccessChange change) {
+    // Each change of access, signed by this seal's signer as part of this version.
+    const auto sign = [&](char kind, quint64 epoch, const QByteArray &subject, const QByteArray &subjectSignKey) {
+        AccessChange change;
         change.generation = sealing.generation;
+        change.epoch = epoch;
+        change.kind = kind;
+        change.subject = subject;
+        change.subjectSignKey = subjectSignKey;
         change.signer = signer.publicKey;
         const QByteArray bytes = AccessChangeSignedBytes(header.listId, change);
         change.signature = SignListBytes(signer, bytes);
@@ -209,14 +215,8 @@ ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<con
     };
     // Whoever signs makes their signing key known first, where the list does not know it yet,
     // proving with the list key that they hold it.
-    if (SignKeyIn(base, signer.publicKey) == UnknownSignKey && !base.recoveryPublicKey.isEmpty()) {
-        AccessChange known;
-        known.epoch = base.epoch;
-        known.kind = AccessChange::KeyKnown;
-        known.subject = signer.publicKey;
-        known.subjectSignKey = signer.signKey;
-        sign(known);
-    }
+    if (SignKeyIn(base, signer.publicKey) == UnknownSignKey && !base.recoveryPublicKey.isEmpty())
+        sign(AccessChange::KeyKnown, base.epoch, signer.publicKey, signer.signKey);
     if (!SignKeyIn(header, signer.publicKey).isEmpty())
         setSignKey(header, signer.publicKey, signer.signKey);
     QSet<QByteArray> before, after;
@@ -224,24 +224,12 @@ ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<con
         before.insert(person.publicKey);
     for (const ListPerson &person : std::as_const(header.persons)) {
         after.insert(person.publicKey);
-        if (!before.contains(person.publicKey)) {
-            AccessChange given;
-            given.epoch = base.epoch;
-            given.kind = AccessChange::Given;
-            given.subject = person.publicKey;
-            given.subjectSignKey = person.signKey;
-            sign(given);
-        }
+        if (!before.contains(person.publicKey))
+            sign(AccessChange::Given, base.epoch, person.publicKey, person.signKey);
     }
     for (const ListPerson &person : base.persons)
-        if (!after.contains(person.publicKey)) {
-            AccessChange removed;
-            removed.epoch = header.epoch;
-            removed.kind = AccessChange::Removed;
-            removed.subject = person.publicKey;
-            removed.subjectSignKey = person.signKey;
-            sign(removed);
-        }
+        if (!after.contains(person.publicKey))
+            sign(AccessChange::Removed, header.epoch, person.publicKey, person.signKey);
     return sealing;
 }
 

@@ -259,6 +259,16 @@ void SharedPasswordList::stopUntrusted(const UntrustedListError &error)
 {
     setReadFailed(true);
     setState(State::Untrusted, untrustedText(error.text()));
+    throw KodeskrinError(m_problem);
+}
+
+ListForm SharedPasswordList::trustedFormOnDisk()
+{
+    try {
+        return TrustedListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
+    } catch (const UntrustedListError &error) {
+        stopUntrusted(error);
+    }
 }
 
 void SharedPasswordList::forgetList()
@@ -284,14 +294,7 @@ void SharedPasswordList::checkFormOnDisk()
         return;
     // Refused outright, not kept in the window: no plain list is ever made beside an encrypted one,
     // nor an encrypted one beside a plain one.
-    ListForm form = ListForm::None;
-    try {
-        form = TrustedListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
-    } catch (const UntrustedListError &error) {
-        stopUntrusted(error);
-        throw;
-    }
-    switch (form) {
+    switch (trustedFormOnDisk()) {
     case ListForm::Both:
         throw KodeskrinError(bothFormsText(m_plainPath));
     case ListForm::Encrypted:
@@ -311,13 +314,7 @@ bool SharedPasswordList::followFormOnDisk()
 {
     if (m_plainPath.isEmpty())
         return false;
-    ListForm form = ListForm::None;
-    try {
-        form = TrustedListFormOnDisk(m_plainPath, EncryptedListPathBeside(m_plainPath));
-    } catch (const UntrustedListError &error) {
-        stopUntrusted(error);
-        throw;
-    }
+    const ListForm form = trustedFormOnDisk();
     const bool follows = form == ListForm::Both ? m_state != State::BothForms
                          : form == ListForm::Plain
                              ? m_state != State::Plain
@@ -340,14 +337,7 @@ bool SharedPasswordList::open(const QString &path)
     // A share may have been mounted on the folder since the list was last opened.
     m_factsFolder.clear();
     const QString encrypted = EncryptedListPathBeside(path);
-    ListForm form = ListForm::None;
-    try {
-        form = TrustedListFormOnDisk(path, encrypted);
-    } catch (const UntrustedListError &error) {
-        stopUntrusted(error);
-        throw KodeskrinError(m_problem);
-    }
-    switch (form) {
+    switch (trustedFormOnDisk()) {
     case ListForm::Both:
         forgetList();
         setState(State::BothForms, bothFormsText(path));
@@ -398,7 +388,6 @@ bool SharedPasswordList::open(const QString &path)
         return false;
     } catch (const UntrustedListError &error) {
         stopUntrusted(error);
-        throw KodeskrinError(m_problem);
     } catch (const KodeskrinError &error) {
         setReadFailed(true);
         if (m_state == State::Encrypted) {
@@ -536,7 +525,6 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     } catch (const UntrustedListError &error) {
         keepRecorded();
         stopUntrusted(error);
-        throw KodeskrinError(m_problem);
     } catch (const ListFileError &error) {
         keepRecorded();
         if (!added)
@@ -591,7 +579,6 @@ bool SharedPasswordList::refresh()
         return false;
     } catch (const UntrustedListError &error) {
         stopUntrusted(error);
-        throw KodeskrinError(m_problem);
     } catch (const KodeskrinError &error) {
         if (m_state == State::Encrypted) {
             // Tampered with or damaged: it is shown no longer and never written over.

@@ -8,6 +8,7 @@
 // window then reads and writes it through the seal it was opened with, under the plain list's
 // lock, by the same rules. Without a key the encrypted list stays locked: nothing of it is shown
 // and nothing is written.
+#include "keeper/listencryption.h"
 #include "keeper/listtrust.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/personkey.h"
@@ -157,8 +158,12 @@ private:
     bool followFormOnDisk();
     // Drops what the window shows of the list and its key.
     void forgetList();
-    // Stops at a list that cannot be trusted: what is shown stays, and `error` says why.
-    void stopUntrusted(const UntrustedListError &error);
+    // Stops at a list that cannot be trusted: what is shown stays, nothing more is read or written,
+    // and KodeskrinError says why (`error`'s text, and what the window does now).
+    [[noreturn]] void stopUntrusted(const UntrustedListError &error);
+    // The list's form on disk as this person's record of it allows (TrustedListFormOnDisk); one
+    // that cannot be trusted stops the window (stopUntrusted).
+    ListForm trustedFormOnDisk();
 
     PasswordListModel *m_model = nullptr;
     PasswordListStore m_store;
