@@ -1019,6 +1019,7 @@ void TestCli::dataFolderChosenBeforeTheFirstStartStays()
 enum class Attack {
     ListSwappedIn,     // a list of their own, sealed to the same persons under a key of their own
     OldCopyPutBack,    // a copy from before they lost access
+    RemovedsOwnList,   // after they lost access, a list of their own signed with their own key
     EncryptedRemoved,  // the encrypted file deleted
     PlainListPlanted,  // the encrypted file deleted and a plain list of their own put in its place
     UnsignedSwitchOff, // a plain list and a marker of a switch to it, as a switch cut off leaves them
@@ -1031,6 +1032,7 @@ void TestCli::listThatCannotBeTrustedIsRefused_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("list swapped in") << Attack::ListSwappedIn << QStringLiteral("ny listenøkkel");
     QTest::newRow("old copy put back") << Attack::OldCopyPutBack << QStringLiteral("eldre utgave");
+    QTest::newRow("removed colleague's own list") << Attack::RemovedsOwnList << QStringLiteral("ny listenøkkel");
     QTest::newRow("encrypted file removed") << Attack::EncryptedRemoved << QStringLiteral("finnes ikke");
     QTest::newRow("plain list planted") << Attack::PlainListPlanted << QStringLiteral("ukryptert liste");
     QTest::newRow("unsigned switch to plain") << Attack::UnsignedSwitchOff << QStringLiteral("ingen med tilgang");
@@ -1095,14 +1097,38 @@ void TestCli::listThatCannotBeTrustedIsRefused()
         break;
     }
     case Attack::OldCopyPutBack:
+    case Attack::RemovedsOwnList: {
         QCOMPARE(as(ola, QStringList{QStringLiteral("fjern-tilgang")} +
                              QStringList{KeyFingerprint(QByteArray::fromBase64(karisKey.toLatin1()))} +
                              QStringList{QStringLiteral("--ja")})
                      .exitCode,
                  0);
         QCOMPARE(as(ola, {QStringLiteral("ny")}, "etter\n").exitCode, 0);
-        writeBytes(encrypted, whileKariHadAccess);
+        if (attack == Attack::OldCopyPutBack) {
+            writeBytes(encrypted, whileKariHadAccess);
+            break;
+        }
+        // Kari seals a list of her own for everyone of the header she last saw, under a list key of
+        // her own, signed with her own key, as the version after the one there now.
+        const PersonKeyPair karis = OpenPersonKey(readBytes(karisAppData + QStringLiteral("Tavlund/etc/KARI.nokkel")),
+                                                  SecretBytes::fromText(QString::fromUtf8(kari).trimmed()));
+        auto signer = std::make_shared<const ListSigner>(ListSignerOf(karis));
+        const SealedListFile now = ReadSealedListHeader(readBytes(encrypted));
+        SealedListHeader header = ReadSealedListHeader(whileKariHadAccess).header;
+        header.epoch = now.header.epoch;
+        const SecretBytes listKey = NewListKey();
+        for (ListPerson &person : header.persons) {
+            person.sealedKey = SealListKeyFor(person.publicKey, listKey);
+            if (person.publicKey == karis.publicKey)
+                person.signKey = signer->signKey;
+        }
+        header.recoverySealedKey = SealListKeyFor(header.recoveryPublicKey, listKey);
+        TextEncoding encoding = TextEncoding::Utf16LE;
+        writeBytes(encrypted, SealListFile(EncodePasswordList({QStringLiteral("plantet")}, encoding, &encoding),
+                                           {header, std::make_shared<const SecretBytes>(listKey.copy()), signer,
+                                            now.generation + 1}));
         break;
+    }
     case Attack::EncryptedRemoved:
         QVERIFY(QFile::remove(encrypted));
         break;
@@ -1139,7 +1165,7 @@ void TestCli::listThatCannotBeTrustedIsRefused()
         },
     };
     for (qsizetype i = 0; i < tries.size(); ++i) {
-        if (attack == Attack::OldCopyPutBack && i == 2)
+        if ((attack == Attack::OldCopyPutBack || attack == Attack::RemovedsOwnList) && i == 2)
             break;
         run = tries.at(i)();
         QCOMPARE(run.exitCode, 5);
