@@ -680,8 +680,7 @@ void TMainForm::unlockList()
     // The file is read again when the key is there: it may have changed while the user typed.
     std::shared_ptr<ListSeal> seal;
     const auto openWith = [&](PersonKeyPair keys) {
-        seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(keys),
-                                          QFileInfo(plain).absolutePath());
+        seal = ListSeal::openFile(encrypted, std::move(keys), QFileInfo(plain).absolutePath());
     };
     const auto recover = [&](const QString &typedKey) {
         openWith(KeyPairFromSeed(ParseRecoveryKey(typedKey)));
@@ -815,8 +814,7 @@ void TMainForm::renewPersonKey()
         }
     }
     // From now on the list is open as with the passphrase: with this person's new key.
-    auto seal = std::make_shared<ListSeal>(PasswordListStore::readStored(encrypted), std::move(renewed.keys),
-                                           QFileInfo(plain).absolutePath());
+    auto seal = ListSeal::openFile(encrypted, std::move(renewed.keys), QFileInfo(plain).absolutePath());
     m_programSelects = true;
     try {
         m_list->openEncrypted(plain, std::move(seal));

@@ -100,7 +100,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
                                             "«kodeskrin-cli gi-tilgang %2», eller be om tilgang fra vinduet, og "
                                             "sammenlign fingeravtrykket.")
                                  .arg(KeyFingerprint(publicKey), QString::fromLatin1(publicKey.toBase64())));
-        access.seal = std::make_shared<ListSeal>(file, std::move(keys), QFileInfo(access.plainPath).absolutePath());
+        access.seal = ListSeal::openFile(encrypted, std::move(keys), QFileInfo(access.plainPath).absolutePath());
         if (const std::optional<ListPerson> &own = access.seal->firstTrusted())
             std::fputs((FirstTrustText(*own) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         // An opening with the recovery key is on record before anything is shown of the list.

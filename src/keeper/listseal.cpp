@@ -1,5 +1,7 @@
 #include "keeper/listseal.h"
 
+#include "keeper/passwordliststore.h"
+
 #include <QSet>
 #include <cstring>
 #include <sodium.h>
@@ -29,7 +31,24 @@ void setSignKey(SealedListHeader &header, const QByteArray &publicKey, const QBy
 
 } // namespace
 
+std::shared_ptr<ListSeal> ListSeal::openFile(const QString &encryptedPath, PersonKeyPair keys,
+                                             const QString &trustFolder)
+{
+    // The record first: a version that another copy of this person's writes meanwhile is then
+    // newer than the record, never older.
+    std::optional<ListTrustRecord> record = ReadListTrustRecord(trustFolder);
+    const QByteArray file = PasswordListStore::readStored(encryptedPath);
+    return std::shared_ptr<ListSeal>(new ListSeal(file, std::move(keys), trustFolder, std::move(record)));
+}
+
 ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder)
+    : ListSeal(file, std::move(keys), trustFolder,
+               trustFolder.isEmpty() ? std::nullopt : ReadListTrustRecord(trustFolder))
+{
+}
+
+ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder,
+                   std::optional<ListTrustRecord> record)
     : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
       m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
 {
@@ -37,7 +56,7 @@ ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFold
     std::shared_ptr<const SecretBytes> listKey =
         sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
     if (!m_trustFolder.isEmpty())
-        if (const std::optional<ListTrustRecord> record = ReadListTrustRecord(m_trustFolder)) {
+        if (record) {
             if (record->form == ListTrustRecord::Form::SwitchedOff) {
                 m_switchedOff = record->version;
             } else {

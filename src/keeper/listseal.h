@@ -23,7 +23,13 @@ public:
     // trusts of the list in `trustFolder` (its data folder) is judged by and kept; with no folder,
     // only what the seal itself has seen. Throws SealedListError when the file is not whole or
     // `keys` has no access, UntrustedListError when it cannot be trusted.
+    // `file` must have been read after the record was: see openFile().
     ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder = QString());
+    // The same for the encrypted list at `encryptedPath`, read after the record of it, so that a
+    // version written meanwhile by another copy of this person's is never taken for an older one.
+    // Throws as the constructor, and ListFileError when the file cannot be read.
+    static std::shared_ptr<ListSeal> openFile(const QString &encryptedPath, PersonKeyPair keys,
+                                              const QString &trustFolder);
     // A seal for a list not yet written: `header` names the list (no persons yet: sealingFor
     // gives them), `listKey` is its key.
     ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder = QString());
@@ -69,6 +75,7 @@ public:
     const std::optional<ListPerson> &firstTrusted() const { return m_firstTrusted; }
 
 private:
+    ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder, std::optional<ListTrustRecord> record);
     // Judges `read` (its list key `listKey`): the version to trust once it has opened. Under m_mutex.
     TrustedVersion judge(const SealedListFile &read, const SecretBytes &listKey) const;
     // Takes `version` as the one trusted and read on. Under m_mutex.
