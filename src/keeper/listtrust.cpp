@@ -298,7 +298,10 @@ void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encr
 {
     const QString dataFolder = QFileInfo(plainPath).absolutePath();
     std::optional<ListTrustRecord> record = ReadListTrustRecord(dataFolder);
-    if (!record || record->form != ListTrustRecord::Form::Encrypted || encryptedThere)
+    const QString encrypted = dataFolder + QStringLiteral("/passordliste.kryptert");
+    // Looked at again after the record: this person's own switch to the encrypted form may have
+    // ended meanwhile, in another copy of the program.
+    if (!record || record->form != ListTrustRecord::Form::Encrypted || encryptedThere || QFileInfo::exists(encrypted))
         return;
     const QString statementPath = SwitchedOffStatementPathBeside(plainPath);
     const std::optional<SealedListFile> statement = readStatement(statementPath);
@@ -313,7 +316,6 @@ void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encr
         } catch (const UntrustedListError &) {
         }
     }
-    const QString encrypted = QFileInfo(plainPath).absolutePath() + QStringLiteral("/passordliste.kryptert");
     QString text = QStringLiteral("Passordlisten i «%1» har vært kryptert, men den krypterte filen «%2» finnes ikke")
                        .arg(dataFolder, encrypted);
     text += plainThere ? QStringLiteral(", og en ukryptert liste «%1» ligger der i stedet.").arg(plainPath)
