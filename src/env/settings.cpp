@@ -127,7 +127,6 @@ QString SettingsFileName() { return state().fileName; }
 QString SettingsFolder() { return state().folder; }
 QString CurrentSection() { return state().section; }
 void SetUserOverride(const QString &name) { state().userOverride = name; }
-QString UserOverride() { return state().userOverride; }
 IniDocument *SettingsDocument() { return state().document.get(); }
 
 QString AppDataBase() { return EnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("/Tavlund/"); }

@@ -278,14 +278,6 @@ std::optional<PasswordListContent> LoadPasswordList(const QString &path)
     return DecodePasswordList(bytes);
 }
 
-TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding)
-{
-    // Scrambled code units reach every 16-bit value; no 8-bit code page keeps them all.
-    if (readEncoding && hasByteOrderMark(*readEncoding) && canHoldLosslessly(storedLines, *readEncoding))
-        return *readEncoding;
-    return TextEncoding::Utf16LE;
-}
-
 QByteArray EncodePasswordList(const CompactLines &plainLines, std::optional<TextEncoding> readEncoding,
                               TextEncoding *encoding)
 {

@@ -90,5 +90,3 @@ PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomi
 // `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.
 QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian);
 
-// The encoding a list is written in (see above).
-TextEncoding PasswordListWriteEncoding(const QStringList &storedLines, std::optional<TextEncoding> readEncoding);

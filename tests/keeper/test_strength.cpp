@@ -4,6 +4,18 @@
 
 Q_DECLARE_METATYPE(PasswordStrength)
 
+// How a failed comparison shows a result: each mark, set or not, so that the one that differs is
+// seen at once ("små+ store- spesial- tall+ lengde+").
+char *toString(const PasswordStrength &strength)
+{
+    const auto mark = [](const char *name, bool set) { return QByteArray(name) + (set ? "+" : "-"); };
+    return qstrdup(QByteArrayList{mark("små", strength.lowerCase), mark("store", strength.upperCase),
+                                  mark("spesial", strength.special), mark("tall", strength.digit),
+                                  mark("lengde", strength.length)}
+                       .join(' ')
+                       .constData());
+}
+
 class TestStrength : public QObject {
     Q_OBJECT
 private slots:
