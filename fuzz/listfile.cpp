@@ -4,9 +4,9 @@
 // with a line break in it.
 #include "fuzzsupport.h"
 
-#include "keeper/passwordlistfile.h"
 #include "env/errors.h"
 #include "env/scrambler.h"
+#include "keeper/passwordlistfile.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@ namespace {
 
 void checkWrittenBack(const QStringList &plain, std::optional<TextEncoding> readEncoding)
 {
-    const bool storable = std::none_of(plain.begin(), plain.end(),
-                                       [](const QString &line) { return FirstPositionStoredAsLineBreak(line) >= 0; });
+    const bool storable =
+        std::none_of(plain.begin(), plain.end(), [](const QString &line) { return !IsStorableText(line); });
     TextEncoding written = TextEncoding::Utf8;
     QByteArray bytes;
     try {

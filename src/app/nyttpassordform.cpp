@@ -4,13 +4,13 @@
 #include "app/icons.h"
 #include "app/mainform.h"
 #include "app/passordstate.h"
-#include "keeper/passwordlistmodel.h"
-#include "keeper/sharedpasswordlist.h"
-#include "keeper/strength.h"
 #include "env/errors.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
 #include "env/scrambler.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
+#include "keeper/strength.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -159,8 +159,10 @@ bool TNyttPassordForm::BitBtn1Click()
 {
     const QString text = PassordEdit->text();
     // A character stored as a line break would split the line in the list file.
-    if (const qsizetype bad = FirstPositionStoredAsLineBreak(text); bad >= 0) {
-        ShowErrorBox(UnstorableCharacterText(text, bad));
+    try {
+        CheckStorableText(text);
+    } catch (const UnstorableTextError &error) {
+        ShowErrorBox(error.text());
         return false;
     }
     // Logged only when the text changed, and then without either text: the log records who made

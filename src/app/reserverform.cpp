@@ -76,8 +76,10 @@ bool TReserverForm::BitBtn1Click()
     }
     const QString placeholder = ResEdit->text();
     // A character stored as a line break would split every placeholder line in the list file.
-    if (const qsizetype bad = FirstPositionStoredAsLineBreak(placeholder); bad >= 0) {
-        ShowErrorBox(UnstorableCharacterText(placeholder, bad));
+    try {
+        CheckStorableText(placeholder);
+    } catch (const UnstorableTextError &error) {
+        ShowErrorBox(error.text());
         return false;
     }
     SharedPasswordList *list = m_mainForm->passwordList();

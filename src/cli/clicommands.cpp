@@ -124,11 +124,11 @@ qsizetype indexOf(const QString &given, const CompactLines &lines, const QString
 // message names the place, never the character.
 void checkStorable(const QString &text)
 {
-    if (const qsizetype bad = FirstPositionStoredAsLineBreak(text); bad >= 0)
-        throw CliFailure(ExitStatus::WrongUse,
-                         QStringLiteral("Tegnet på plass %1 ville bli et linjeskift i passordlisten og kan ikke "
-                                        "lagres. Ingenting er endret.")
-                             .arg(bad + 1));
+    try {
+        CheckStorableText(text);
+    } catch (const UnstorableTextError &error) {
+        throw CliFailure(ExitStatus::WrongUse, error.text() + QStringLiteral(" Ingenting er endret."));
+    }
 }
 
 // One change as the window makes it: under the list's lock, with the window's log lines.

@@ -26,7 +26,8 @@ QString UnscrambleText(const QString &stored)
     return plain;
 }
 
-qsizetype FirstPositionStoredAsLineBreak(const QString &plain)
+// Index of the first code unit of `plain` whose stored form is a CR or LF, or -1.
+static qsizetype firstPositionStoredAsLineBreak(const QString &plain)
 {
     const char16_t *in = reinterpret_cast<const char16_t *>(plain.utf16());
     for (qsizetype i = 0; i < plain.size(); ++i) {
@@ -37,10 +38,17 @@ qsizetype FirstPositionStoredAsLineBreak(const QString &plain)
     return -1;
 }
 
-QString UnstorableCharacterText(const QString &plain, qsizetype index)
+UnstorableTextError::UnstorableTextError(qsizetype position)
+    : KodeskrinError(QStringLiteral("Tegnet på plass %1 ville bli et linjeskift i passordlisten og kan ikke lagres.")
+                         .arg(position + 1)),
+      m_position(position)
 {
-    const QChar c = plain.at(index);
-    const QString shown = c.isPrint() ? QStringLiteral("«%1» ").arg(c) : QString();
-    return QStringLiteral("Tegnet %1(kode %2) på plass %3 kan ikke lagres i passordlisten.")
-        .arg(shown, QString::number(c.unicode()), QString::number(index + 1));
+}
+
+bool IsStorableText(const QString &plain) { return firstPositionStoredAsLineBreak(plain) < 0; }
+
+void CheckStorableText(const QString &plain)
+{
+    if (const qsizetype bad = firstPositionStoredAsLineBreak(plain); bad >= 0)
+        throw UnstorableTextError(bad);
 }

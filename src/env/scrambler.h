@@ -1,4 +1,6 @@
 #pragma once
+#include "env/errors.h"
+
 #include <QString>
 
 // The stored form of a text: "z", every UTF-16 code unit shifted up by its 1-based position
@@ -7,8 +9,19 @@ QString ScrambleText(const QString &plain);
 // The inverse: drops the first and last code unit whatever they are and shifts the rest down.
 QString UnscrambleText(const QString &stored);
 
-// Index of the first code unit of `plain` whose stored form is a CR or LF (such a line would
-// split in the list file), or -1 when the text can be stored.
-qsizetype FirstPositionStoredAsLineBreak(const QString &plain);
-// "Tegnet «x» (kode 120) på plass 3 kan ikke lagres i passordlisten."
-QString UnstorableCharacterText(const QString &plain, qsizetype index);
+// A text that cannot be stored: the stored form of its code unit at `position` (counted from 0)
+// would be a CR or LF, which would split its line in the list file. The text names the place,
+// never the character: "Tegnet på plass 3 ville bli et linjeskift i passordlisten og kan ikke
+// lagres."
+class UnstorableTextError : public KodeskrinError {
+public:
+    explicit UnstorableTextError(qsizetype position);
+    qsizetype position() const { return m_position; }
+
+private:
+    qsizetype m_position;
+};
+// Throws UnstorableTextError when `plain` cannot be stored.
+void CheckStorableText(const QString &plain);
+// The same, as an answer.
+bool IsStorableText(const QString &plain);

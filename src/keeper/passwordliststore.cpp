@@ -157,9 +157,11 @@ void checkStorable(const QList<ListChange> &changes)
 {
     for (const ListChange &change : changes)
         for (const QString &text : change.texts)
-            if (const qsizetype bad = FirstPositionStoredAsLineBreak(text); bad >= 0)
-                throw KodeskrinError(UnstorableCharacterText(text, bad) +
-                                     QStringLiteral(" Passordlisten er ikke endret."));
+            try {
+                CheckStorableText(text);
+            } catch (const UnstorableTextError &error) {
+                throw KodeskrinError(error.text() + QStringLiteral(" Passordlisten er ikke endret."));
+            }
 }
 
 // A UTF-16 list file whose every line ends with CR LF, as the program writes it. Such a file is

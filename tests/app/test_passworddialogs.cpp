@@ -266,7 +266,7 @@ void TestPasswordDialogs::textStoredAsLineBreakIsRefused()
     QCOMPARE(m_form->passwords()->lines(), numberedLines(2));
     QCOMPARE(m_env->boxes.size(), 1);
     QCOMPARE(m_env->boxes.first().caption, QStringLiteral("FEIL"));
-    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet (kode 9) på plass 1 kan ikke lagres i passordlisten."));
+    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet på plass 1 ville bli et linjeskift i passordlisten og kan ikke lagres."));
     QVERIFY(LogLines.isEmpty());
 }
 
