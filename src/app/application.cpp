@@ -84,19 +84,3 @@ bool KodeskrinApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
-
-void ShowApplicationError(const std::exception &error)
-{
-    const auto *own = dynamic_cast<const KodeskrinError *>(&error);
-    const QString text = own ? own->text() : QString::fromLocal8Bit(error.what());
-    ShowMessageBox(QCoreApplication::applicationName(), text);
-}
-
-void RunHandler(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        ShowApplicationError(error);
-    }
-}

@@ -1,4 +1,6 @@
 #pragma once
+#include "env/messages.h"
+
 #include <QApplication>
 #include <exception>
 #include <functional>
@@ -20,9 +22,4 @@ private:
     std::thread m_busConnector;
 };
 
-// Shows the text of an uncaught error the way the application does.
-void ShowApplicationError(const std::exception &error);
-
-// Runs an event handler so that an error it does not catch is shown and nothing escapes into
-// the event loop.
-void RunHandler(const std::function<void()> &handler);
+// ShowApplicationError and RunHandler: env/messages.h.

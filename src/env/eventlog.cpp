@@ -237,13 +237,15 @@ QString DefaultLogFileName()
     return LogFileName;
 }
 
+QString StampedLogLine(const QString &message) { return LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + message; }
+
 void WriteLogLine(const QString &message)
 {
     if (!LoggingEnabled)
         return;
     // One message is one line of the log, whatever the caller put in it.
     const QString text = VisibleControlCharacters(message);
-    LogLines.append(LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + text);
+    LogLines.append(StampedLogLine(text));
     if (text.startsWith(QLatin1String("ERROR:")) || text.startsWith(QLatin1String("FEIL:")))
         ++ErrorCount;
     else if (text.startsWith(QLatin1String("WARNING:")) || text.startsWith(QLatin1String("ADVARSEL:")))
@@ -254,7 +256,7 @@ void WriteLogLine(const QString &message)
 
 void ClearLog()
 {
-    const QString line = LogTimeStamp(CurrentLogTime()) + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog).");
+    const QString line = StampedLogLine(QStringLiteral("LOGGFIL TØMT (TextFile.ClearLog)."));
     LogLines.clear();
     LogLines.append(line);
     // A fresh file has no mark: it is written as a new mark-less file is.

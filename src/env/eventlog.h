@@ -59,6 +59,8 @@ int AppendToLogFile(const QStringList &extraLines);
 QString LogTimeStamp(const QDateTime &moment);
 // The current local time; tests may fix it.
 QDateTime CurrentLogTime();
+// `message` as a line of the log: the time stamp of now, a blank, the message.
+QString StampedLogLine(const QString &message);
 void SetLogClockForTests(std::function<QDateTime()> clock);
 
 // Back to the state before module start; for tests.

@@ -1,5 +1,8 @@
 #include "env/messages.h"
 
+#include "env/errors.h"
+
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -20,6 +23,26 @@ MessageBoxHandler &handler()
 void ShowMessageBox(const QString &caption, const QString &text) { handler()(caption, text); }
 
 void ShowErrorBox(const QString &text) { ShowMessageBox(QStringLiteral("FEIL"), text); }
+
+QString ErrorText(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const KodeskrinError *>(&error);
+    return own ? own->text() : QString::fromLocal8Bit(error.what());
+}
+
+void ShowApplicationError(const std::exception &error)
+{
+    ShowMessageBox(QCoreApplication::applicationName(), ErrorText(error));
+}
+
+void RunHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        ShowApplicationError(error);
+    }
+}
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler next)
 {

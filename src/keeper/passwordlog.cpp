@@ -24,29 +24,34 @@ QString PasswordCopyLogText(int number)
     return QStringLiteral("Passord [%1] kopiert av %2").arg(QString::number(number), PasswordLogUser());
 }
 
+namespace {
+
+// Appends `message` to the log file at once, stamped with the time. Throws KodeskrinError when it
+// cannot be written.
+void appendAtOnce(const QString &message)
+{
+    if (const int error = AppendToLogFile({StampedLogLine(message)}))
+        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+}
+
+} // namespace
+
 QString PasswordDeletionLogLine(int number)
 {
-    return LogTimeStamp(CurrentLogTime()) +
-           QStringLiteral(" PASSORD [%1]: SLETTET AV %2").arg(QString::number(number), PasswordLogUser());
+    return StampedLogLine(
+        QStringLiteral("PASSORD [%1]: SLETTET AV %2").arg(QString::number(number), PasswordLogUser()));
 }
 
 void AppendListEncryptionLine(bool on)
 {
-    const QString line =
-        LogTimeStamp(CurrentLogTime()) + (on ? QStringLiteral(" PASSORDLISTEN: KRYPTERT AV %1")
-                                             : QStringLiteral(" PASSORDLISTEN: KRYPTERING SLÅTT AV AV %1"))
-                                             .arg(PasswordLogUser());
-    if (const int error = AppendToLogFile({line}))
-        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+    appendAtOnce((on ? QStringLiteral("PASSORDLISTEN: KRYPTERT AV %1")
+                     : QStringLiteral("PASSORDLISTEN: KRYPTERING SLÅTT AV AV %1"))
+                     .arg(PasswordLogUser()));
 }
 
 void AppendRecoveryKeyOpeningLine()
 {
-    const QString line =
-        LogTimeStamp(CurrentLogTime()) +
-        QStringLiteral(" PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV %1").arg(PasswordLogUser());
-    if (const int error = AppendToLogFile({line}))
-        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+    appendAtOnce(QStringLiteral("PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV %1").arg(PasswordLogUser()));
 }
 
 QString ListAccessLogText(bool given, const QString &person, const QByteArray &publicKey)
@@ -58,10 +63,7 @@ QString ListAccessLogText(bool given, const QString &person, const QByteArray &p
 
 void AppendListAccessLine(bool given, const QString &person, const QByteArray &publicKey)
 {
-    const QString line =
-        LogTimeStamp(CurrentLogTime()) + QLatin1Char(' ') + ListAccessLogText(given, person, publicKey);
-    if (const int error = AppendToLogFile({line}))
-        throw KodeskrinError(fileCreateErrorText(LogFileName, error));
+    appendAtOnce(ListAccessLogText(given, person, publicKey));
 }
 
 void AppendPasswordDeletionLine(int number)
@@ -79,6 +81,5 @@ int AppendUntrustedListLine(const QString &what)
     QString flat = what;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return AppendToLogFile(
-        {LogTimeStamp(CurrentLogTime()) +
-         QStringLiteral(" PASSORDLISTEN: KAN IKKE STOLES PÅ (%1): %2").arg(PasswordLogUser(), flat)});
+        {StampedLogLine(QStringLiteral("PASSORDLISTEN: KAN IKKE STOLES PÅ (%1): %2").arg(PasswordLogUser(), flat))});
 }

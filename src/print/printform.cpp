@@ -54,10 +54,8 @@ QString errorText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const KodeskrinError &own) {
-        return own.text();
     } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
+        return ErrorText(other);
     } catch (...) {
         return QString();
     }
@@ -147,8 +145,7 @@ void TPaintBox::mousePressEvent(QMouseEvent *event)
     m_form->runHandler([&] { m_form->PaintBoxMouseDown(mouseButtonOf(button), shift, at.x(), at.y()); });
 }
 
-TPrintForm::TPrintForm(QWidget *parent)
-    : QWidget(parent, Qt::Window), m_courier(new ErrorCourier(this))
+TPrintForm::TPrintForm(QWidget *parent) : QWidget(parent, Qt::Window), m_courier(new ErrorCourier(this))
 {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Forhåndsvisning"));

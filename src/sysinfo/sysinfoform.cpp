@@ -41,19 +41,6 @@ namespace {
 const QColor navy(0x00, 0x00, 0x80);
 const QColor green(0x00, 0x80, 0x00);
 
-// An error a handler does not catch is shown as the application shows such errors, and the dialog
-// goes on.
-void runHandler(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const KodeskrinError &error) {
-        ShowMessageBox(QCoreApplication::applicationName(), error.text());
-    } catch (const std::exception &error) {
-        ShowMessageBox(QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()));
-    }
-}
-
 // Keeps a label's text in the colour it is designed with where that is readable on what the label
 // stands on, and in the nearest readable colour where it is not (a dark colour scheme), also when
 // the scheme changes while the dialog is open.
@@ -239,7 +226,7 @@ TSysInfoForm::TSysInfoForm(QWidget *parent)
     BitBtn1 = okButton(Panel3, {226, 12, 75, 25}, QStringLiteral("Lukk"));
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn1Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
 }
 
 TSysInfoForm::~TSysInfoForm() { takePreviewBack(); }
@@ -286,7 +273,7 @@ void TSysInfoForm::buildHeading()
 void TSysInfoForm::bindLink(TLinkLabel *label, void (TSysInfoForm::*handler)())
 {
     connect(label, &TLinkLabel::clicked, this,
-            [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
 }
 
 void TSysInfoForm::buildProgramPage()
@@ -414,7 +401,7 @@ void TSysInfoForm::buildSpecialPage()
         check->move(12 + column * 248, 10 + row * 24);
         check->adjustSize();
         connect(check, &QCheckBox::clicked, this,
-                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
         return check;
     };
     cWinTast = box("cWinTast", QStringLiteral("Ikke tillat systemtaster"), 0, 0, &TSysInfoForm::cWinTastClick);
@@ -457,7 +444,7 @@ void TSysInfoForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     KeepOnScreen(this);
     if (!event->spontaneous())
-        runHandler([this] { FormShow(); });
+        RunHandler([this] { FormShow(); });
 }
 
 void TSysInfoForm::done(int result)
@@ -470,11 +457,11 @@ bool TSysInfoForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == Image1) {
-            runHandler([this] { Image1DblClick(); });
+            RunHandler([this] { Image1DblClick(); });
             return true;
         }
         if (watched == Label13) {
-            runHandler([this] { GroupBox4DblClick(); });
+            RunHandler([this] { GroupBox4DblClick(); });
             return true;
         }
     }
