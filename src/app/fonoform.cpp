@@ -1,10 +1,10 @@
 #include "app/fonoform.h"
 
 #include "app/application.h"
-#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
+#include "keeper/phonetic.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -70,7 +70,7 @@ public:
     QAction *Laas1 = nullptr;
     QAction *Krypter1 = nullptr;
     QAction *SlaaAvKryptering1 = nullptr;
-    QAction *Personer1 = nullptr; // the persons with access to the encrypted list
+    QAction *Personer1 = nullptr;      // the persons with access to the encrypted list
     QAction *ByttPassfrase1 = nullptr; // a new passphrase for this person's key
     // Picks the data folder (one shared with colleagues, say).
     QAction *Deltmappe1 = nullptr;

@@ -250,10 +250,10 @@ void TPassfraseForm::AapneBtnClick()
         if (!m_recovery)
             throw;
         // A key that is typed wrong says so itself; a whole key of another list does not open this one.
-        showProblem(error.text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen"))
-                        ? error.text() + QStringLiteral(" Prøv igjen.")
-                        : QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten: %1 Prøv igjen.")
-                              .arg(error.text()));
+        showProblem(
+            error.text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen"))
+                ? error.text() + QStringLiteral(" Prøv igjen.")
+                : QStringLiteral("Gjenopprettingsnøkkelen åpner ikke passordlisten: %1 Prøv igjen.").arg(error.text()));
         return;
     } catch (...) {
         wipeAll();

@@ -3,9 +3,9 @@
 #include "app/application.h"
 #include "app/icons.h"
 #include "app/mainform.h"
+#include "env/onscreen.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/sharedpasswordlist.h"
-#include "env/onscreen.h"
 
 #include <QCheckBox>
 #include <QLabel>

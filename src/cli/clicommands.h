@@ -8,16 +8,16 @@ class StandardOutput;
 struct CliRequest {
     enum class What { Run, ShowUsage, ShowVersion };
     What what = What::Run;
-    QString command;        // "vis", "liste", …
-    QStringList operands;   // what follows the command, switches taken out
-    QString user;           // --user
-    bool yes = false;       // --ja
-    QString name;           // --navn
-    QString placeholder;    // --tekst, or the reserve dialog's text
-    int waitSeconds = 25;   // --vent
-    int passphraseFd = -1;  // --passfrase-fd
+    QString command;          // "vis", "liste", …
+    QStringList operands;     // what follows the command, switches taken out
+    QString user;             // --user
+    bool yes = false;         // --ja
+    QString name;             // --navn
+    QString placeholder;      // --tekst, or the reserve dialog's text
+    int waitSeconds = 25;     // --vent
+    int passphraseFd = -1;    // --passfrase-fd
     int newPassphraseFd = -1; // --ny-passfrase-fd (bytt-passfrase)
-    int recoveryKeyFd = -1; // --gjenopprettingsnokkel-fd
+    int recoveryKeyFd = -1;   // --gjenopprettingsnokkel-fd
 };
 
 // Reads the command line (without the program name). Throws CliFailure (WrongUse) for an unknown

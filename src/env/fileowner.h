@@ -16,11 +16,11 @@
 
 struct FileOwnership {
     bool exists = false;
-    bool isLink = false;        // the name itself is a symbolic link
+    bool isLink = false; // the name itself is a symbolic link
     bool isFolder = false;
     bool isRegularFile = false;
-    bool ownedByUser = false;   // the user running the program owns it
-    bool ownedBySystem = false; // the system's administrator (root) owns it
+    bool ownedByUser = false;    // the user running the program owns it
+    bool ownedBySystem = false;  // the system's administrator (root) owns it
     bool othersMayWrite = false; // its group or anyone else may write it
     bool othersMayRead = false;  // its group or anyone else may read it
 };

@@ -16,7 +16,7 @@ QString SettingsFileName(); // full path of the settings file ("tavlund.ini" bef
 QString SettingsFolder();   // folder of the settings file, ending with a separator
 QString CurrentSection();
 void SetUserOverride(const QString &name); // the "--user" switch; before OpenSettings
-IniDocument *SettingsDocument(); // the document the accessors work on, or nullptr when closed
+IniDocument *SettingsDocument();           // the document the accessors work on, or nullptr when closed
 
 // Derived paths.
 QString AppDataBase();      // APPDATA + "/Tavlund/"

@@ -253,8 +253,8 @@ int readTextFile(const QString &path, TextFile &file)
 
 int writeWholeFile(const QString &path, const QByteArray &bytes, FilePrivacy privacy)
 {
-    return platform::writeFileAtomically(
-        QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()), privacy);
+    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                         static_cast<size_t>(bytes.size()), privacy);
 }
 
 int writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding, FilePrivacy privacy)

@@ -63,8 +63,8 @@ QString AccessRequestPath(const QString &dataFolder, const QByteArray &publicKey
 void WriteAccessRequest(const QString &dataFolder, const QString &name, const QByteArray &publicKey)
 {
     if (const QString problem = PersonNameProblem(name); !problem.isEmpty())
-        throw KodeskrinError(QStringLiteral("Kan ikke be om tilgang som «%1»: %2")
-                                 .arg(VisiblePersonName(name).left(80), problem));
+        throw KodeskrinError(
+            QStringLiteral("Kan ikke be om tilgang som «%1»: %2").arg(VisiblePersonName(name).left(80), problem));
     QByteArray bytes = FirstLine + '\n';
     bytes += "navn=" + name.toUtf8() + '\n';
     bytes += "nokkel=" + publicKey.toBase64() + '\n';

@@ -17,9 +17,8 @@ enum class SameNameGrant { Refused, Confirmed };
 // `seal`. Throws ListFileError, with nothing changed, when PersonNameProblem refuses the name, the
 // person has access already, another key has the name and `sameName` is Refused, the lock cannot
 // be taken, the file does not open or the log or the file cannot be written.
-void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
-                     const QString &name, const QByteArray &publicKey,
-                     SameNameGrant sameName = SameNameGrant::Refused);
+void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const QString &name,
+                     const QByteArray &publicKey, SameNameGrant sameName = SameNameGrant::Refused);
 // Takes the access of the person with `publicKey` away and changes the list key. A person cannot
 // remove themselves (the seal's own key). Throws ListFileError as GrantListAccess does, and when
 // the list names no such person.

@@ -89,4 +89,3 @@ PasswordLineLookup FindPasswordLine(const QByteArray &bytes, qsizetype index);
 PasswordListContent DecodePasswordList(const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 // `plainLines` scrambled as UTF-16 units, each line ended by CR LF, without a mark.
 QByteArray EncodeStoredUtf16Lines(const QStringList &plainLines, bool bigEndian);
-

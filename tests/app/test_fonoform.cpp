@@ -1,8 +1,8 @@
 #include "app/application.h"
 #include "app/fonoform.h"
 #include "app/hjelpform.h"
-#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
+#include "keeper/phonetic.h"
 #include "recordingplayer.h"
 #include "testsupport/testenv.h"
 

@@ -266,8 +266,7 @@ void TestMainForm::controlsMenusAndHints()
                      QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
                      QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
                      QStringLiteral("  Personer med tilgang… "), QStringLiteral("  Bytt passfrase… "),
-                     QStringLiteral("  -"),
-                     QStringLiteral("  Bruk en delt mappe… "), QStringLiteral("Hjelp"),
+                     QStringLiteral("  -"), QStringLiteral("  Bruk en delt mappe… "), QStringLiteral("Hjelp"),
                      QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())

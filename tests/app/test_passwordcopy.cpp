@@ -1,14 +1,14 @@
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/passwordclipboard.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
 #include "app/program.h"
-#include "keeper/sharedpasswordlist.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
 #include "env/startup.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>

@@ -4,15 +4,15 @@
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
-#include "keeper/passwordlistfile.h"
-#include "keeper/passwordlistmodel.h"
 #include "app/program.h"
 #include "app/reserverform.h"
-#include "keeper/sharedpasswordlist.h"
 #include "app/slettpassordform.h"
 #include "env/eventlog.h"
 #include "env/startup.h"
 #include "env/textlines.h"
+#include "keeper/passwordlistfile.h"
+#include "keeper/passwordlistmodel.h"
+#include "keeper/sharedpasswordlist.h"
 #include "testsupport/testenv.h"
 
 #include <QCheckBox>
@@ -266,7 +266,8 @@ void TestPasswordDialogs::textStoredAsLineBreakIsRefused()
     QCOMPARE(m_form->passwords()->lines(), numberedLines(2));
     QCOMPARE(m_env->boxes.size(), 1);
     QCOMPARE(m_env->boxes.first().caption, QStringLiteral("FEIL"));
-    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Tegnet på plass 1 ville bli et linjeskift i passordlisten og kan ikke lagres."));
+    QCOMPARE(m_env->boxes.first().text,
+             QStringLiteral("Tegnet på plass 1 ville bli et linjeskift i passordlisten og kan ikke lagres."));
     QVERIFY(LogLines.isEmpty());
 }
 

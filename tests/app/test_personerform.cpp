@@ -133,9 +133,10 @@ void TestPersonerForm::requestIsGivenAccessOnceComparedAndRemovedAfterAQuestion(
 
     TextFile log;
     QCOMPARE(readTextFile(LogFileName, log), 0);
-    QVERIFY(log.lines.last().endsWith(QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ")
-                                          .arg(CompactKeyFingerprint(kari.publicKey)) +
-                                      user));
+    QVERIFY(log.lines.last().endsWith(
+        QStringLiteral(" PASSORDLISTEN: TILGANG FJERNET FOR kari@FIRMA (FINGERAVTRYKK %1) AV ")
+            .arg(CompactKeyFingerprint(kari.publicKey)) +
+        user));
 }
 
 void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
@@ -154,8 +155,8 @@ void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
     // The program writes no request under such a name; a colleague's hand does.
     const QString hidden = QStringLiteral("kari\u200B@FIRMA");
     const QByteArray refused = NewPersonKeyPair().publicKey;
-    writeBytes(AccessRequestPath(dataFolder(), refused),
-               "Kodeskrin tilgangsforespørsel 1\nnavn=" + hidden.toUtf8() + "\nnokkel=" + refused.toBase64() + "\ntid=7\n");
+    writeBytes(AccessRequestPath(dataFolder(), refused), "Kodeskrin tilgangsforespørsel 1\nnavn=" + hidden.toUtf8() +
+                                                             "\nnokkel=" + refused.toBase64() + "\ntid=7\n");
     const QByteArray another = NewPersonKeyPair().publicKey;
     WriteAccessRequest(dataFolder(), QStringLiteral("kari@FIRMA"), another);
 

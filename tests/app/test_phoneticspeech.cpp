@@ -1,7 +1,7 @@
 #include "app/application.h"
-#include "keeper/phonetic.h"
 #include "app/phoneticspeech.h"
 #include "app/speechlibraries.h"
+#include "keeper/phonetic.h"
 #include "recordingplayer.h"
 #include "testsupport/testenv.h"
 

@@ -105,7 +105,10 @@ void TestProgramSwitches::neitherProgramCanBeDumped()
     QVERIFY(running.state() == QProcess::Running);
     QFile limits(proc + QStringLiteral("limits"));
     QVERIFY(limits.open(QIODevice::ReadOnly));
-    const QString coreLimit = QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    const QString coreLimit = QString::fromLatin1(limits.readAll())
+                                  .split(QLatin1Char('\n'))
+                                  .filter(QStringLiteral("Max core file size"))
+                                  .value(0);
     QVERIFY2(coreLimit.simplified().startsWith(QStringLiteral("Max core file size 0 0 ")), qPrintable(coreLimit));
     QCOMPARE(QFileInfo(proc + QStringLiteral("status")).ownerId(), 0u);
     running.kill();

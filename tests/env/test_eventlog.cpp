@@ -331,8 +331,8 @@ void TestEventLog::stopIntoUnwritablePlace()
     QCOMPARE(env.boxes.size(), 1);
     QCOMPARE(env.boxes.at(0).caption, QStringLiteral("FEIL"));
     const QString text = env.boxes.at(0).text;
-    QVERIFY2(text.startsWith(QStringLiteral("Loggen kunne ikke skrives.\nKan ikke opprette filen \"%1\".")
-                                 .arg(env.workFolder())),
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("Loggen kunne ikke skrives.\nKan ikke opprette filen \"%1\".").arg(env.workFolder())),
              qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\nLinjene som ikke kom med, er tatt vare på i %1 og blir lagt til i loggen "
                                           "neste gang programmet kan skrive den.")
@@ -450,8 +450,9 @@ void TestEventLog::linesWaitUntilTheLogCanBeWritten()
                                              LogFileName + QStringLiteral("\".")),
              qPrintable(env.boxes.at(0).text));
     if (waiting.isEmpty()) {
-        QVERIFY2(env.boxes.at(0).text.endsWith(QStringLiteral("kunne heller ikke tas vare på et annet sted og er tapt.")),
-                 qPrintable(env.boxes.at(0).text));
+        QVERIFY2(
+            env.boxes.at(0).text.endsWith(QStringLiteral("kunne heller ikke tas vare på et annet sted og er tapt.")),
+            qPrintable(env.boxes.at(0).text));
         QVERIFY(!QFileInfo::exists(waitingBesideSettings()));
         QVERIFY(!QFileInfo::exists(waitingInTemporaryFolder()));
     } else {

@@ -462,7 +462,8 @@ void TestFileWrites::replacedLongFileIsLetGoAfterTheScope()
         const platform::DeferredFileRelease release;
         const platform::FileOfVersion opened(name, platform::fileIdentity(name));
         QVERIFY(opened.descriptor() >= 0);
-        QCOMPARE(platform::writeFileAtomically(name, second.constData(), second.size(), platform::FileAccess::OwnerOnly), 0);
+        QCOMPARE(
+            platform::writeFileAtomically(name, second.constData(), second.size(), platform::FileAccess::OwnerOnly), 0);
         // The replaced file is held, by the write and by the open version, while the scope lasts.
         QCOMPARE(heldRemovedFiles(), 2);
         QCOMPARE(readBytes(path), second);

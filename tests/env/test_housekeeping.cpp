@@ -304,25 +304,28 @@ void TestHousekeeping::programTemporaryFolderOnlyInsideItsTree_data()
     QTest::addColumn<QString>("reason");     // why it is left alone; "" when it is emptied
 
     QTest::newRow("up from a TMP folder to the documents")
-        << "{root}tmp/../Dokumenter/" << QStringList() << "{root}Dokumenter/" << "stien inneholder \"..\"";
-    QTest::newRow("up and down inside the tree")
-        << "{base}tmp/../data/" << QStringList() << "{base}data/" << "stien inneholder \"..\"";
-    QTest::newRow("a tmp folder in the home folder")
-        << "{root}profile/tmp/" << QStringList() << "{root}profile/tmp/"
-        << "den ligger ikke i programmets egen mappe {base}";
-    QTest::newRow("the system's shared tmp folder")
-        << "{root}var/tmp" << QStringList() << "{root}var/tmp/" << "den ligger ikke i programmets egen mappe {base}";
-    QTest::newRow("a path relative to the working folder")
-        << "tmp" << QStringList() << "{work}tmp/" << "den ligger ikke i programmets egen mappe {base}";
+        << "{root}tmp/../Dokumenter/" << QStringList() << "{root}Dokumenter/"
+        << "stien inneholder \"..\"";
+    QTest::newRow("up and down inside the tree") << "{base}tmp/../data/" << QStringList() << "{base}data/"
+                                                 << "stien inneholder \"..\"";
+    QTest::newRow("a tmp folder in the home folder") << "{root}profile/tmp/" << QStringList() << "{root}profile/tmp/"
+                                                     << "den ligger ikke i programmets egen mappe {base}";
+    QTest::newRow("the system's shared tmp folder") << "{root}var/tmp" << QStringList() << "{root}var/tmp/"
+                                                    << "den ligger ikke i programmets egen mappe {base}";
+    QTest::newRow("a path relative to the working folder") << "tmp" << QStringList() << "{work}tmp/"
+                                                           << "den ligger ikke i programmets egen mappe {base}";
     QTest::newRow("the default folder is a link out of the tree")
-        << "" << QStringList{"{base}tmp>{root}Dokumenter"} << "{root}Dokumenter/" << "{base}tmp er en symbolsk lenke";
+        << "" << QStringList{"{base}tmp>{root}Dokumenter"} << "{root}Dokumenter/"
+        << "{base}tmp er en symbolsk lenke";
     QTest::newRow("a link on the way out of the tree")
         << "{base}lenke/TMP/" << QStringList{"{base}lenke>{root}ute"} << "{root}ute/TMP/"
         << "{base}lenke er en symbolsk lenke";
-    QTest::newRow("a link to another folder of the tree")
-        << "" << QStringList{"{base}tmp>{base}data"} << "{base}data/" << "{base}tmp er en symbolsk lenke";
-    QTest::newRow("the default folder") << "" << QStringList() << "{base}tmp/" << "";
-    QTest::newRow("a folder deeper in the tree") << "{base}data/tmp" << QStringList() << "{base}data/tmp/" << "";
+    QTest::newRow("a link to another folder of the tree") << "" << QStringList{"{base}tmp>{base}data"} << "{base}data/"
+                                                          << "{base}tmp er en symbolsk lenke";
+    QTest::newRow("the default folder") << "" << QStringList() << "{base}tmp/"
+                                        << "";
+    QTest::newRow("a folder deeper in the tree") << "{base}data/tmp" << QStringList() << "{base}data/tmp/"
+                                                 << "";
 }
 
 void TestHousekeeping::programTemporaryFolderOnlyInsideItsTree()

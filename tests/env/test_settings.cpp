@@ -165,21 +165,39 @@ void TestSettings::settingsFileInWorkingFolderOnlyWhenItsOwn_data()
     QTest::addColumn<QString>("lies");   // "" in the working folder, or in "{root}<folder>" with a link to it
     QTest::addColumn<QString>("reason"); // why it is not used; "" when it is. "{work}" the working folder
 
-    QTest::newRow("only its owner writes") << 0600 << 0700 << "" << "" << "";
-    QTest::newRow("others may read") << 0644 << 0755 << "" << "" << "";
-    QTest::newRow("nobody may write") << 0444 << 0755 << "" << "" << "";
-    QTest::newRow("its group may write it") << 0660 << 0755 << "" << "" << "andre enn eieren kan skrive i den";
-    QTest::newRow("anyone may write it") << 0606 << 0755 << "" << "" << "andre enn eieren kan skrive i den";
-    QTest::newRow("its group may write the folder")
-        << 0600 << 0775 << "" << "" << "andre enn eieren kan skrive i mappen {work}";
-    QTest::newRow("a shared folder with the sticky bit, like /tmp")
-        << 0600 << 01777 << "" << "" << "andre enn eieren kan skrive i mappen {work}";
-    QTest::newRow("the file of another user") << 0600 << 0755 << "file" << "" << "den tilhører en annen bruker";
-    QTest::newRow("the folder of another user")
-        << 0600 << 0755 << "folder" << "" << "mappen {work} tilhører en annen bruker";
-    QTest::newRow("a link to the user's own file") << 0600 << 0700 << "" << "{root}privat" << "";
-    QTest::newRow("a link into a shared folder")
-        << 0600 << 0777 << "" << "{root}delt" << "andre enn eieren kan skrive i mappen {root}delt";
+    QTest::newRow("only its owner writes") << 0600 << 0700 << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("others may read") << 0644 << 0755 << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("nobody may write") << 0444 << 0755 << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("its group may write it") << 0660 << 0755 << ""
+                                            << ""
+                                            << "andre enn eieren kan skrive i den";
+    QTest::newRow("anyone may write it") << 0606 << 0755 << ""
+                                         << ""
+                                         << "andre enn eieren kan skrive i den";
+    QTest::newRow("its group may write the folder") << 0600 << 0775 << ""
+                                                    << ""
+                                                    << "andre enn eieren kan skrive i mappen {work}";
+    QTest::newRow("a shared folder with the sticky bit, like /tmp") << 0600 << 01777 << ""
+                                                                    << ""
+                                                                    << "andre enn eieren kan skrive i mappen {work}";
+    QTest::newRow("the file of another user") << 0600 << 0755 << "file"
+                                              << ""
+                                              << "den tilhører en annen bruker";
+    QTest::newRow("the folder of another user") << 0600 << 0755 << "folder"
+                                                << ""
+                                                << "mappen {work} tilhører en annen bruker";
+    QTest::newRow("a link to the user's own file") << 0600 << 0700 << ""
+                                                   << "{root}privat"
+                                                   << "";
+    QTest::newRow("a link into a shared folder") << 0600 << 0777 << ""
+                                                 << "{root}delt"
+                                                 << "andre enn eieren kan skrive i mappen {root}delt";
 }
 
 void TestSettings::settingsFileInWorkingFolderOnlyWhenItsOwn()
@@ -644,8 +662,8 @@ void TestSettings::closeSettings()
         QCOMPARE(WarningCount, verbose ? 1 : 0);
     QCOMPARE(env.boxes.size(), told ? 1 : 0);
     if (told)
-        QCOMPARE(env.boxes.at(0).text, fileCreateErrorText(file, ENOENT) +
-                                           QStringLiteral("\nInnstillingene som er endret, er ikke lagret."));
+        QCOMPARE(env.boxes.at(0).text,
+                 fileCreateErrorText(file, ENOENT) + QStringLiteral("\nInnstillingene som er endret, er ikke lagret."));
 }
 
 void TestSettings::heldWritesReachTheDiskOnce_data()

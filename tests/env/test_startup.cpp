@@ -492,20 +492,21 @@ void TestStartup::lineBreaksFromOutsideStayInTheirLine_data()
     QTest::addColumn<QByteArray>("userName"); // USERNAME, which "--user" stands for; empty: the test's
     QTest::addColumn<QString>("shown");       // how the text stands in the log, after the stamp
 
-    QTest::newRow("--user adding a section")
-        << QStringList{"--user", "ola\n[FOLDERS]\ndata_folder=/elsewhere/"} << QByteArray()
-        << "BRUKER: OLA␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
+    QTest::newRow("--user adding a section") << QStringList{"--user", "ola\n[FOLDERS]\ndata_folder=/elsewhere/"}
+                                             << QByteArray() << "BRUKER: OLA␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
     QTest::newRow("--user planting a cleanup")
         << QStringList{"--user",
                        "ola\r\n[STANDARD]\r\nDeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/home/kari/Dokumenter/"}
-        << QByteArray() << "BRUKER: OLA␍␊[STANDARD]␍␊DELETETEMPORARYFILES=1␍␊[FOLDERS]␍␊TMP_FOLDER=/HOME/KARI/DOKUMENTER/";
+        << QByteArray()
+        << "BRUKER: OLA␍␊[STANDARD]␍␊DELETETEMPORARYFILES=1␍␊[FOLDERS]␍␊TMP_FOLDER=/HOME/KARI/DOKUMENTER/";
     QTest::newRow("-ip forging an entry of the password log")
         << QStringList{"-ip", "10.0.0.1\n17.12.2026 12:00:00 Nytt passord [1]: opprettet av SJEFEN@KONTOR"}
         << QByteArray()
         << "LOGIN: testbruker  node: PC1.KONTOR IP:10.0.0.1␊17.12.2026 12:00:00 Nytt passord [1]: opprettet av "
            "SJEFEN@KONTOR";
-    QTest::newRow("USERNAME adding a section") << QStringList() << QByteArray("kari\n[FOLDERS]\ndata_folder=/elsewhere/")
-                                               << "BRUKER: KARI␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
+    QTest::newRow("USERNAME adding a section")
+        << QStringList() << QByteArray("kari\n[FOLDERS]\ndata_folder=/elsewhere/")
+        << "BRUKER: KARI␊[FOLDERS]␊DATA_FOLDER=/ELSEWHERE/";
 }
 
 void TestStartup::lineBreaksFromOutsideStayInTheirLine()
@@ -558,14 +559,16 @@ void TestStartup::lineBreaksFromOutsideStayInTheirLine()
 
 void TestStartup::settingsFileInWorkingFolderCannotEmptyOtherFolders_data()
 {
-    QTest::addColumn<int>("folderMode"); // of the working folder holding the file
+    QTest::addColumn<int>("folderMode");  // of the working folder holding the file
     QTest::addColumn<QString>("warning"); // the log line that says why nothing was emptied
     QTest::newRow("planted in a shared folder")
-        << 01777 << "ADVARSEL: Innstillingsfilen {work}/tavlund.ini i arbeidsmappen blir ikke brukt fordi andre "
-                    "enn eieren kan skrive i mappen {work}; programmet bruker {base}etc/tavlund.ini i stedet.";
+        << 01777
+        << "ADVARSEL: Innstillingsfilen {work}/tavlund.ini i arbeidsmappen blir ikke brukt fordi andre "
+           "enn eieren kan skrive i mappen {work}; programmet bruker {base}etc/tavlund.ini i stedet.";
     QTest::newRow("the user's own file")
-        << 0700 << "ADVARSEL: Den midlertidige mappen {root}tmp/../Dokumenter/ blir ikke tømt fordi stien inneholder "
-                   "\"..\".";
+        << 0700
+        << "ADVARSEL: Den midlertidige mappen {root}tmp/../Dokumenter/ blir ikke tømt fordi stien inneholder "
+           "\"..\".";
 }
 
 void TestStartup::settingsFileInWorkingFolderCannotEmptyOtherFolders()

@@ -11,9 +11,9 @@
 //
 // With KODESKRIN_RENEWED_LOCK set, its locks are renewed lock files (as on a share whose locks
 // stay on each machine), renewed every KODESKRIN_LOCK_RENEW_MS milliseconds when that is set.
-#include "keeper/sharedpasswordlist.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
+#include "keeper/sharedpasswordlist.h"
 #include "platform/atomicwrite.h"
 #include "platform/lockfile.h"
 

@@ -46,8 +46,8 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
     // No test reaches the user's own keyring: only a test in a session of its own (with its own
     // keyring daemon) has a session bus.
     if (!qEnvironmentVariableIsSet("KODESKRIN_KEYRING_SESSION"))
-        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + base +
-                                                              QStringLiteral("/ingen-buss")));
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                QFile::encodeName(QStringLiteral("unix:path=") + base + QStringLiteral("/ingen-buss")));
     m_previousWorkFolder = QDir::currentPath();
     QDir::setCurrent(base + QStringLiteral("/work"));
 
