@@ -37,26 +37,6 @@ CliFailure wrongUse(const QString &text)
     return CliFailure(ExitStatus::WrongUse, text + QStringLiteral(" (se kodeskrin-cli --help)"));
 }
 
-// How many operands each command takes: at least, at most.
-struct OperandCount {
-    int least;
-    int most;
-};
-const std::map<QString, OperandCount> &commandOperands()
-{
-    static const std::map<QString, OperandCount> operands{
-        {QStringLiteral("vis"), {1, 1}},        {QStringLiteral("liste"), {0, 0}},
-        {QStringLiteral("ny"), {0, 0}},         {QStringLiteral("endre"), {1, 1}},
-        {QStringLiteral("slett"), {1, 1}},      {QStringLiteral("reserver"), {1, 1}},
-        {QStringLiteral("fonetisk"), {1, 1}},   {QStringLiteral("styrke"), {0, 0}},
-        {QStringLiteral("krypter"), {0, 0}},    {QStringLiteral("dekrypter"), {0, 0}},
-        {QStringLiteral("nokkel"), {0, 0}},     {QStringLiteral("personer"), {0, 0}},
-        {QStringLiteral("gi-tilgang"), {1, 1}}, {QStringLiteral("fjern-tilgang"), {1, 1}},
-        {QStringLiteral("datamappe"), {0, 1}},  {QStringLiteral("bytt-passfrase"), {0, 0}},
-    };
-    return operands;
-}
-
 // "-3" is a (wrong) number, not a switch.
 bool looksLikeSwitch(const QString &argument)
 {
@@ -111,10 +91,9 @@ QString noSuchLineText(const QString &given, qsizetype lineCount, const QString 
     return QStringLiteral("Passord nr. %1 finnes ikke: listen har %2.").arg(given, count);
 }
 
-// The index in `lines` of the password numbered `given` on the command line, or NoSuchLine.
-qsizetype indexOf(const QString &given, const CompactLines &lines, const QString &path)
+// The index in `lines` of password `number` (as passwordNumber read it from `given`), or NoSuchLine.
+qsizetype indexOf(qint64 number, const QString &given, const CompactLines &lines, const QString &path)
 {
-    const qint64 number = passwordNumber(given);
     if (number > lines.size())
         throw CliFailure(ExitStatus::NoSuchLine, noSuchLineText(given, lines.size(), path));
     return static_cast<qsizetype>(number - 1);
@@ -214,10 +193,10 @@ void replaceLine(PasswordListStore &store, const CompactLines &lines, qsizetype 
 
 void change(const CliRequest &request, StandardOutput &)
 {
-    passwordNumber(request.operands.at(0));
+    const qint64 number = passwordNumber(request.operands.at(0));
     PasswordListStore store;
     const CompactLines lines = readList(OpenListAccess(secretsOf(request)), store);
-    const qsizetype index = indexOf(request.operands.at(0), lines, store.path());
+    const qsizetype index = indexOf(number, request.operands.at(0), lines, store.path());
     const QString text = ReadPassword(true);
     checkStorable(text);
     // As in the window, only a text that differs is logged.
@@ -230,7 +209,7 @@ void blank(const CliRequest &request, StandardOutput &)
     const qint64 number = passwordNumber(request.operands.at(0));
     PasswordListStore store;
     const CompactLines lines = readList(OpenListAccess(secretsOf(request)), store);
-    const qsizetype index = indexOf(request.operands.at(0), lines, store.path());
+    const qsizetype index = indexOf(number, request.operands.at(0), lines, store.path());
     if (!request.yes) {
         if (!InputIsTerminal())
             throw wrongUse(
@@ -590,7 +569,132 @@ void dataFolder(const CliRequest &request, StandardOutput &out)
     toStandardError(DataFolderKeptText(check) + QLatin1Char('\n'));
 }
 
+// Every command: its name, its operands as --help names them and how many it takes, its lines in
+// --help, and what does it. Parsing, running, --help and (through --help) the bash completion are
+// made from this table alone.
+struct CliCommand {
+    const char *name;
+    const char *operands;
+    int least;
+    int most;
+    const char *help;
+    void (*run)(const CliRequest &, StandardOutput &);
+};
+// clang-format off
+const CliCommand cliCommands[] = {
+    {"vis", "N", 1, 1, "skriver passord nr. N\n", show},
+    {"liste", "", 0, 0, "skriver hver linje i listen som NUMMER<TAB>TEKST\n", list},
+    {"ny", "", 0, 0, "legger til passordet fra standard inn og skriver nummeret\n"
+                     "det fikk\n", add},
+    {"endre", "N", 1, 1, "setter passordet fra standard inn i stedet for passord nr. N;\n"
+                         "nektes hvis nr. N er endret av andre i mellomtiden\n", change},
+    {"slett", "N", 1, 1, "blanker passord nr. N til \"--\" (spør først på en terminal)\n", blank},
+    {"reserver", "ANTALL", 1, 1, "legger til ANTALL plassholdere og skriver første og siste\n"
+                                 "nummer\n", reserve},
+    {"fonetisk", "N", 1, 1, "staver passord nr. N med det fonetiske alfabetet, ett tegn\n"
+                            "på hver linje\n", spell},
+    {"styrke", "", 0, 0, "leser et passord fra standard inn og skriver de fem merkene\n"
+                         "med ja eller nei\n", strength},
+    {"krypter", "", 0, 0, "krypterer passordlisten med nøkkelen din (lages første gang)\n"
+                          "og skriver gjenopprettingsnøkkelen, bare denne ene gangen\n", encrypt},
+    {"dekrypter", "", 0, 0, "gjør den krypterte passordlisten til en vanlig liste igjen\n", decrypt},
+    {"nokkel", "", 0, 0, "skriver den offentlige nøkkelen din (fingeravtrykket på\n"
+                         "standard feil)\n", showKey},
+    {"personer", "", 0, 0, "skriver hver person med tilgang til den krypterte listen:\n"
+                           "NAVN<TAB>FINGERAVTRYKK<TAB>LAGT TIL<TAB>AV HVEM, så dem som\n"
+                           "ber om tilgang, med nøkkelen\n", persons},
+    {"gi-tilgang", "NØKKEL", 1, 1, "gir personen med den offentlige nøkkelen NØKKEL tilgang\n"
+                                   "(sammenlign fingeravtrykket med personen først)\n", grantAccess},
+    {"fjern-tilgang", "FINGERAVTRYKK", 1, 1, "fjerner personens tilgang og gir listen en ny nøkkel\n", removeAccess},
+    {"bytt-passfrase", "", 0, 0, "låser nøkkelen din med en ny passfrase (minst 12 tegn); den\n"
+                                 "nåværende spørres først, den nye to ganger. Nøkkelen, listen\n"
+                                 "og tilgangen er som før. Med --gjenopprettingsnokkel-fd i\n"
+                                 "stedet for den nåværende (glemt passfrase): lager en ny\n"
+                                 "nøkkel med den nye passfrasen, gir den tilgang, fjerner den\n"
+                                 "gamle nøkkelens tilgang og gir listen en ny nøkkel\n", changePassphrase},
+    {"datamappe", "[MAPPE]", 0, 1, "skriver mappen listen ligger i; med MAPPE: sjekker at listen\n"
+                                   "kan skrives og låses der, bruker den fra nå av (også i\n"
+                                   "vinduet) og sier hva slags mappe det er (for eksempel på en\n"
+                                   "filserver, eller delt med en gruppe)\n", dataFolder},
+};
+// clang-format on
+
+const CliCommand *commandNamed(const QString &name)
+{
+    for (const CliCommand &command : cliCommands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+// Every switch: its name, the word its value is named by in --help (none: it takes no value),
+// and its lines there.
+struct CliOption {
+    const char *name;
+    const char *value;
+    const char *help;
+};
+// clang-format off
+const CliOption cliOptions[] = {
+    {"--user", "NAVN", "bruker NAVN i stedet for påloggingsnavnet (som i vinduet)\n"},
+    {"--ja", nullptr, "gjør det uten å spørre (slett, gi-tilgang, fjern-tilgang)\n"},
+    {"--navn", "NAVN", "navnet (bruker@domene) til den som får tilgang, når ingen\n"
+                       "forespørsel i datamappen nevner det (gi-tilgang)\n"},
+    {"--tekst", "TEKST", "teksten i plassholderne (reserver); standard er «-- reservert»\n"},
+    {"--vent", "SEKUNDER", "venter så lenge på en liste som et annet program endrer\n"
+                           "(standard 25)\n"},
+    {"--passfrase-fd", "FD", "leser passfrasen til nøkkelen din fra filnummer FD (for skript)\n"},
+    {"--ny-passfrase-fd", "FD", "leser den nye passfrasen fra filnummer FD, én gang\n"
+                                "(bytt-passfrase)\n"},
+    {"--gjenopprettingsnokkel-fd", "FD", "åpner en kryptert liste med gjenopprettingsnøkkelen fra FD\n"},
+    {"--help", nullptr, "viser denne hjelpen og avslutter\n"},
+    {"--version", nullptr, "viser navn og versjon og avslutter\n"},
+};
+// clang-format on
+
+bool optionTakesValue(const QString &name)
+{
+    for (const CliOption &option : cliOptions)
+        if (name == QLatin1String(option.name))
+            return option.value != nullptr;
+    return false;
+}
+
+// One entry of --help: `term` in a column of its own, its lines beside it (under it when it is long).
+QString helpEntry(const QString &term, const char *help)
+{
+    constexpr qsizetype column = 19;
+    const QStringList lines = QString::fromUtf8(help).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString text = QStringLiteral("  ") + term;
+    text += term.size() <= column - 4 ? QString(column - 2 - term.size(), QLatin1Char(' '))
+                                      : QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+    text += lines.join(QLatin1Char('\n') + QString(column, QLatin1Char(' ')));
+    return text + QLatin1Char('\n');
+}
+
 } // namespace
+
+QString CliCommandsHelpText()
+{
+    QString text;
+    for (const CliCommand &command : cliCommands)
+        text += helpEntry(*command.operands ? QStringLiteral("%1 %2").arg(QLatin1String(command.name),
+                                                                          QString::fromUtf8(command.operands))
+                                            : QString::fromLatin1(command.name),
+                          command.help);
+    return text;
+}
+
+QString CliOptionsHelpText()
+{
+    QString text;
+    for (const CliOption &option : cliOptions)
+        text += helpEntry(option.value
+                              ? QStringLiteral("%1 %2").arg(QLatin1String(option.name), QLatin1String(option.value))
+                              : QString::fromLatin1(option.name),
+                          option.help);
+    return text;
+}
 
 CliRequest ParseCliArguments(const QStringList &arguments)
 {
@@ -598,6 +702,7 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     request.placeholder = DefaultReservedText();
     QStringList words;
     const auto valueOf = [&arguments](qsizetype &i) {
+        Q_ASSERT(optionTakesValue(arguments.at(i)));
         if (i + 1 >= arguments.size())
             throw wrongUse(QStringLiteral("Valget %1 mangler en verdi.").arg(arguments.at(i)));
         return arguments.at(++i);
@@ -644,8 +749,8 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     if (words.isEmpty())
         throw wrongUse(QStringLiteral("Ingen kommando er gitt."));
     request.command = words.takeFirst();
-    const auto operands = commandOperands().find(request.command);
-    if (operands == commandOperands().end())
+    const CliCommand *command = commandNamed(request.command);
+    if (!command)
         throw wrongUse(QStringLiteral("Ukjent kommando."));
     if (request.command == QLatin1String("ny") && !words.isEmpty())
         throw wrongUse(QStringLiteral("ny tar ikke passordet fra kommandolinjen, der andre brukere kan se det: gi "
@@ -653,7 +758,7 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     // A fingerprint as printed is eight groups; unquoted they arrive as eight words.
     if (request.command == QLatin1String("fjern-tilgang") && words.size() > 1)
         words = QStringList{words.join(QLatin1Char(' '))};
-    const OperandCount count = operands->second;
+    const CliCommand &count = *command;
     if (words.size() < count.least)
         throw wrongUse(QStringLiteral("Kommandoen %1 mangler et argument.").arg(request.command));
     if (words.size() > count.most)
@@ -668,24 +773,6 @@ CliRequest ParseCliArguments(const QStringList &arguments)
 
 void RunCliCommand(const CliRequest &request, StandardOutput &out)
 {
-    static const std::map<QString, std::function<void(const CliRequest &, StandardOutput &)>> commands{
-        {QStringLiteral("vis"), show},
-        {QStringLiteral("liste"), list},
-        {QStringLiteral("ny"), add},
-        {QStringLiteral("endre"), change},
-        {QStringLiteral("slett"), blank},
-        {QStringLiteral("reserver"), reserve},
-        {QStringLiteral("fonetisk"), spell},
-        {QStringLiteral("styrke"), strength},
-        {QStringLiteral("krypter"), encrypt},
-        {QStringLiteral("dekrypter"), decrypt},
-        {QStringLiteral("nokkel"), showKey},
-        {QStringLiteral("personer"), persons},
-        {QStringLiteral("gi-tilgang"), grantAccess},
-        {QStringLiteral("fjern-tilgang"), removeAccess},
-        {QStringLiteral("datamappe"), dataFolder},
-        {QStringLiteral("bytt-passfrase"), changePassphrase},
-    };
-    commands.at(request.command)(request, out);
+    commandNamed(request.command)->run(request, out);
     out.flush();
 }

@@ -24,6 +24,11 @@ struct CliRequest {
 // switch or command, a switch without its value, or operands the command does not take.
 CliRequest ParseCliArguments(const QStringList &arguments);
 
+// The parts of --help made from the table of commands and switches: each command with its
+// operands, and each switch with its value, beside their lines.
+QString CliCommandsHelpText();
+QString CliOptionsHelpText();
+
 // Does what `request` asks on the list the settings name, writing what it prints to `out`.
 // Throws CliFailure when it cannot, OutputClosed when the reader of `out` went away.
 void RunCliCommand(const CliRequest &request, StandardOutput &out);

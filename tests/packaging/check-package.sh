@@ -59,9 +59,19 @@ for command in vis liste ny endre slett reserver fonetisk styrke datamappe; do
 done
 
 # The completion as bash-completion loads it: the function it registers for kodeskrin-cli
-# completes the commands.
+# completes the commands and switches the installed program lists.
 completion=$root/usr/share/bash-completion/completions/kodeskrin-cli
-completed=$(bash -c 'source "$1"; read -ra spec <<<"$(complete -p kodeskrin-cli)"
-                     COMP_WORDS=(kodeskrin-cli s); COMP_CWORD=1; "${spec[2]}"; echo "${COMPREPLY[*]}"' _ "$completion")
+complete_words() {
+    PATH="$root/usr/bin:$PATH" APPDATA="$scratch/appdata" bash -c 'source "$1"; shift
+        read -ra spec <<<"$(complete -p kodeskrin-cli)"
+        COMP_WORDS=(kodeskrin-cli "$@"); COMP_CWORD=$#; "${spec[2]}"; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+}
+completed=$(complete_words s)
 [ "$completed" = "slett styrke" ] || fail "the completion of \"kodeskrin-cli s\" gave: $completed"
+completed=$(complete_words b)
+[ "$completed" = "bytt-passfrase" ] || fail "the completion of \"kodeskrin-cli b\" gave: $completed"
+completed=$(complete_words --vent 5 --n)
+[ "$completed" = "--navn --ny-passfrase-fd" ] || fail "the completion of \"kodeskrin-cli --vent 5 --n\" gave: $completed"
+completed=$(complete_words --passfrase-fd "")
+[ -z "$completed" ] || fail "the value of --passfrase-fd was completed: $completed"
 echo "Pakken er i orden: $(basename "$deb")"
