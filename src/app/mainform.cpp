@@ -180,6 +180,7 @@ TMainForm::TMainForm(QWidget *parent)
         }
     });
     connect(m_list, &SharedPasswordList::stateChanged, this, [this] { followIdleLock(); });
+    connect(m_list, &SharedPasswordList::tell, this, [](const QString &text) { ShowErrorBox(text); });
     qApp->installEventFilter(new IdleWatch(m_idleTimer, this));
     showListState();
     // A fixed single border: the client area is 258 x 366 under the menu bar.

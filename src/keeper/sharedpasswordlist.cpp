@@ -2,7 +2,6 @@
 
 #include "env/busycursor.h"
 #include "env/filelock.h"
-#include "env/messages.h"
 #include "env/textlines.h"
 #include "keeper/listencryption.h"
 #include "keeper/listtransaction.h"
@@ -160,7 +159,7 @@ void SharedPasswordList::refreshFromDisk()
         // said at once.
         if ((m_state == State::Encrypted || m_state == State::Untrusted) && !m_problem.isEmpty() &&
             m_problem != problem)
-            ShowErrorBox(m_problem);
+            emit tell(m_problem);
     }
     watch();
 }
@@ -556,7 +555,7 @@ QList<int> SharedPasswordList::commit(const std::optional<ListChange> &added, bo
     }
     for (qsizetype i = 0; i < changes.size(); ++i)
         if (result.landedAt.value(i) < 0)
-            ShowErrorBox(changedElsewhereText(changes[i].index + 1));
+            emit tell(changedElsewhereText(changes[i].index + 1));
     watch();
     return added ? QList<int>{result.landedAt.value(changes.size() - 1, -1)} : result.landedAt;
 }

@@ -135,6 +135,9 @@ signals:
     // Reading began or ended, the list became readable or unreadable, or it was locked, opened,
     // switched to the other form or found in both.
     void stateChanged();
+    // Something the user must be told at once, for the window to show: a change refused because
+    // another window changed its line meanwhile, a list that no longer opens or cannot be trusted.
+    void tell(const QString &text);
 
 private:
     // Commits the waiting changes and `added` (when given); the number shown for each landed change.

@@ -196,6 +196,8 @@ void TestSharedList::changeOfALineChangedElsewhereIsRefused()
     LoggingEnabled = true;
     SavePasswordList(listPath(), {QStringLiteral("en"), QStringLiteral("to"), QStringLiteral("tre")}, std::nullopt);
     SharedPasswordList list;
+    QStringList told;
+    connect(&list, &SharedPasswordList::tell, this, [&](const QString &text) { told.append(text); });
     list.open(listPath());
     QProcess child;
     startChild(child, {QStringLiteral("replace"), listPath(), QStringLiteral("1"), QStringLiteral("to"),
@@ -209,10 +211,9 @@ void TestSharedList::changeOfALineChangedElsewhereIsRefused()
     QCOMPARE(list.model()->lines(), expected);
     QVERIFY(!list.replace(1, QStringLiteral("to"), QStringLiteral("--"), ListChange::LogAs::Deleted));
     QCOMPARE(listLines(listPath()), expected);
-    QCOMPARE(m_env->boxes.size(), 2);
-    QCOMPARE(m_env->boxes.first().caption, QStringLiteral("FEIL"));
-    QCOMPARE(m_env->boxes.first().text, QStringLiteral("Passord nr. 2 er endret i et annet vindu. Endringen din er "
-                                                       "ikke lagret, og listen er vist på nytt."));
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.first(), QStringLiteral("Passord nr. 2 er endret i et annet vindu. Endringen din er ikke lagret, "
+                                          "og listen er vist på nytt."));
     QVERIFY(LogLines.isEmpty());
     QVERIFY(!QFile::exists(LogFileName));
     // The line as it is now can be changed.
