@@ -26,12 +26,12 @@
 #include "env/settings.h"
 #include "env/startup.h"
 #include "env/textlines.h"
-#include "keeper/listencryption.h"
-#include "keeper/listtrust.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/personkey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/personkey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "platform/atomicwrite.h"
 
@@ -133,7 +133,7 @@ double syncedWrite(const QString &path, const QByteArray &bytes)
 
 // The floor of writing the list from its lines, as the window's save floor above measures it: the
 // lines encoded (and sealed, for the encrypted form) and written synced to a new file.
-double encodedWrite(const QString &path, const CompactLines &lines, const ListSeal *seal)
+double encodedWrite(const QString &path, const CompactLines &lines, const ListKeys *seal)
 {
     const QByteArray name = QFile::encodeName(path);
     ::unlink(name.constData());
@@ -156,7 +156,7 @@ QByteArray fileBytes(const QString &path)
 // What sealing the whole list costs apart from writing it: the list file's bytes, already in
 // memory, sealed into a new encrypted file in memory (every segment under a fresh nonce). A change
 // seals only the segments it touches; switching encryption on and saving the list seal them all.
-double sealWhole(const ListSeal &seal, const QString &path)
+double sealWhole(const ListKeys &seal, const QString &path)
 {
     const QByteArray plain = seal.open(fileBytes(path));
     QElapsedTimer timer;
@@ -221,9 +221,9 @@ int storeMemory(int argc, char **argv)
     const QString path = QString::fromLocal8Bit(argv[2]);
     const QString keyFile = QString::fromLocal8Bit(argv[3]);
     PasswordListStore store(path);
-    std::shared_ptr<const ListSeal> seal;
+    std::shared_ptr<const ListKeys> seal;
     if (keyFile != QStringLiteral("-")) {
-        seal = std::make_shared<ListSeal>(fileBytes(path),
+        seal = std::make_shared<ListKeys>(fileBytes(path),
                                           OpenPersonKey(fileBytes(keyFile), SecretBytes::fromText(benchPassphrase)));
         store.setSeal(seal, QString::fromLocal8Bit(argv[4]));
     }
@@ -268,7 +268,7 @@ void signatureFigures()
     const PersonKeyPair writer = NewPersonKeyPair();
     const SecretBytes listKey = NewListKey();
     auto signer = std::make_shared<const ListSigner>(ListSignerOf(writer));
-    SealedListHeader header;
+    EncryptedListHeader header;
     header.listId = QByteArray(16, 'b');
     header.epoch = 1;
     for (int i = 0; i < 20; ++i) {
@@ -282,20 +282,20 @@ void signatureFigures()
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
     const auto shared = std::make_shared<const SecretBytes>(listKey.copy());
-    SealedListHeader first = header;
+    EncryptedListHeader first = header;
     first.persons.clear();
-    ListSeal seal(first, listKey.copy(), PersonKeyPair{writer.publicKey, writer.secretKey.copy()});
-    SealedListHeader grown = header;
+    ListKeys seal(first, listKey.copy(), PersonKeyPair{writer.publicKey, writer.secretKey.copy()});
+    EncryptedListHeader grown = header;
     grown.persons.clear();
     QByteArray file;
     for (const ListPerson &person : header.persons) {
         grown.persons.append(person);
         const ListSealing sealing = seal.sealingFor(grown, shared);
         file = SealListFile(QByteArray(), sealing);
-        seal.wrote(ReadSealedListHeader(file), sealing);
+        seal.wrote(ReadEncryptedListHead(file), sealing);
         grown = seal.header();
     }
-    const SealedListFile before = ReadSealedListHeader(file);
+    const EncryptedListHead before = ReadEncryptedListHead(file);
     const TrustedVersion trusted = VersionOf(before);
     grown.persons.append({QStringLiteral("ny@kontoret"), QStringLiteral("person0@kontoret"), 0,
                           NewPersonKeyPair().publicKey, QByteArray(80, 'k'), UnknownSignKey});
@@ -308,7 +308,7 @@ void signatureFigures()
         timer.start();
         const QByteArray written = SealListFile(QByteArray(), next);
         sign.push_back(msSince(timer));
-        const SealedListFile read = ReadSealedListHeader(written);
+        const EncryptedListHead read = ReadEncryptedListHead(written);
         timer.restart();
         JudgeListVersion(read, shared.get(), &trusted, shared.get(), QStringLiteral("benk"));
         judge.push_back(msSince(timer));
@@ -348,7 +348,7 @@ void storeFigures(const QString &folder, const QString &program)
         const char *name = "";
         QString path;
         QString lockedAs;
-        std::shared_ptr<const ListSeal> seal;
+        std::shared_ptr<const ListKeys> seal;
         double load = 0, change = 0, changeFloor = 0, resize = 0, resizeFloor = 0, append = 0, appendFloor = 0,
                encodedFloor = 0, sealing = 0;
         MemoryFigures memory;

@@ -5,9 +5,9 @@
 // changed, and a version is judged (first opening, and against itself) without a crash.
 #include "fuzzsupport.h"
 
-#include "keeper/listtrust.h"
-#include "keeper/personkey.h"
-#include "keeper/sealedlist.h"
+#include "keeper/encryption/listfileformat.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/personkey.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ const SecretBytes &fixedKey()
 }
 
 // What holds for any head read, a list's or a statement's.
-void checkSigned(const SealedListFile &read, const QByteArray &bytes)
+void checkSigned(const EncryptedListHead &read, const QByteArray &bytes)
 {
-    FUZZ_CHECK(SealedListHeadBytes(read) == bytes.left(read.sealedFrom), "the header is not written back as read");
+    FUZZ_CHECK(EncryptedListHeadBytes(read) == bytes.left(read.sealedFrom), "the header is not written back as read");
     for (const ListPerson &person : read.header.persons)
         FUZZ_CHECK(person.publicKey.size() == 32 && person.sealedKey.size() == 80 && person.signKey.size() == 32,
                    "a key of the wrong size");
@@ -39,10 +39,10 @@ void checkSigned(const SealedListFile &read, const QByteArray &bytes)
         FUZZ_CHECK(change.kind == AccessChange::Given || change.kind == AccessChange::Removed ||
                        change.kind == AccessChange::KeyKnown,
                    "a change of an unknown kind");
-    if (SealedListSignatureHolds(read)) {
-        SealedListFile changed = read;
+    if (EncryptedListSignatureHolds(read)) {
+        EncryptedListHead changed = read;
         changed.signature[7] = static_cast<char>(changed.signature[7] ^ 1);
-        FUZZ_CHECK(!SealedListSignatureHolds(changed), "a changed signature holds");
+        FUZZ_CHECK(!EncryptedListSignatureHolds(changed), "a changed signature holds");
     }
     // Judged without a key to compare, at a first opening and against itself: a clear answer.
     try {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
     try {
-        const SealedListFile read = ReadSealedListHeader(bytes);
+        const EncryptedListHead read = ReadEncryptedListHead(bytes);
         FUZZ_CHECK(read.nonce.size() == 24, "the nonce is not 24 bytes");
         if (read.version == 1) {
             FUZZ_CHECK(read.sealedFrom <= bytes.size() - 16, "no room for the authentication tag");
@@ -73,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             OpenListFile(bytes, fixedKey());
             FUZZ_CHECK(false, "a file not sealed with the key was opened");
-        } catch (const SealedListError &) {
+        } catch (const EncryptedListError &) {
         }
-    } catch (const SealedListError &) {
+    } catch (const EncryptedListError &) {
     }
     try {
-        const SealedListFile statement = ReadSwitchedOffStatement(bytes);
+        const EncryptedListHead statement = ReadSwitchedOffStatement(bytes);
         FUZZ_CHECK(statement.switchedOff && statement.segments.empty() && statement.sealedFrom == bytes.size(),
                    "a statement with a list in it");
         checkSigned(statement, bytes);
-    } catch (const SealedListError &) {
+    } catch (const EncryptedListError &) {
     }
     try {
         FUZZ_CHECK(PublicKeyOfPersonKey(bytes).size() == 32, "a public key of the wrong size");

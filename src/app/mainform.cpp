@@ -22,14 +22,14 @@
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
 #include "keeper/datafolder.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
-#include "keeper/listseal.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listkeys.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/recoverykey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "print/recoverysheet.h"
 #include "sysinfo/sysinfoform.h"
@@ -667,10 +667,10 @@ void TMainForm::unlockList()
     const QString plain = PasswordListPath();
     const QString encrypted = EncryptedListPathBeside(plain);
     // Who the file names is read without a key: a person it does not name is told so at once.
-    SealedListHeader header;
+    EncryptedListHeader header;
     try {
-        header = ReadSealedListHeader(PasswordListStore::readStored(encrypted)).header;
-    } catch (const SealedListError &error) {
+        header = ReadEncryptedListHead(PasswordListStore::readStored(encrypted)).header;
+    } catch (const EncryptedListError &error) {
         throw KodeskrinError(QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
     }
     const QByteArray publicKey = HasPersonKey() ? PersonPublicKey() : QByteArray();
@@ -679,9 +679,9 @@ void TMainForm::unlockList()
                                             [&](const ListPerson &person) { return person.publicKey == publicKey; });
 
     // The file is read again when the key is there: it may have changed while the user typed.
-    std::shared_ptr<ListSeal> seal;
+    std::shared_ptr<ListKeys> seal;
     const auto openWith = [&](PersonKeyPair keys) {
-        seal = ListSeal::openFile(encrypted, std::move(keys), QFileInfo(plain).absolutePath());
+        seal = ListKeys::openFile(encrypted, std::move(keys), QFileInfo(plain).absolutePath());
     };
     const auto recover = [&](const QString &typedKey) {
         openWith(KeyPairFromSeed(ParseRecoveryKey(typedKey)));
@@ -703,7 +703,7 @@ void TMainForm::unlockList()
         if (remembered) {
             try {
                 openWith(std::move(*remembered));
-            } catch (const SealedListError &) {
+            } catch (const EncryptedListError &) {
                 seal.reset(); // the file is read again below, with the passphrase, and says why
             }
         }
@@ -721,7 +721,7 @@ void TMainForm::unlockList()
                 toRemember = {keys.publicKey, keys.secretKey.copy()};
             try {
                 openWith(std::move(keys));
-            } catch (const SealedListError &error) {
+            } catch (const EncryptedListError &error) {
                 // The key is right and the file names this person: the file itself does not open.
                 throw KodeskrinError(
                     QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
@@ -779,13 +779,13 @@ void TMainForm::unlockList()
 
 bool TMainForm::openedWithRecoveryKey() const
 {
-    const std::shared_ptr<ListSeal> &seal = m_list->seal();
+    const std::shared_ptr<ListKeys> &seal = m_list->seal();
     return m_list->isEncrypted() && seal && seal->publicKey() == seal->header().recoveryPublicKey;
 }
 
 void TMainForm::renewPersonKey()
 {
-    const std::shared_ptr<ListSeal> recoverySeal = m_list->seal();
+    const std::shared_ptr<ListKeys> recoverySeal = m_list->seal();
     if (!openedWithRecoveryKey())
         return;
     const QString plain = m_list->plainPath();
@@ -815,7 +815,7 @@ void TMainForm::renewPersonKey()
         }
     }
     // From now on the list is open as with the passphrase: with this person's new key.
-    auto seal = ListSeal::openFile(encrypted, std::move(renewed.keys), QFileInfo(plain).absolutePath());
+    auto seal = ListKeys::openFile(encrypted, std::move(renewed.keys), QFileInfo(plain).absolutePath());
     m_programSelects = true;
     try {
         m_list->openEncrypted(plain, std::move(seal));

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the numbered password list, the number box and the commands around them.
 #include "env/textlines.h"
-#include "keeper/personkey.h"
+#include "keeper/encryption/personkey.h"
 
 #include <QMainWindow>
 #include <functional>

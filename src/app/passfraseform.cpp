@@ -4,11 +4,11 @@
 #include "app/personkeyring.h"
 #include "env/busycursor.h"
 #include "env/messages.h"
-#include "keeper/accessrequest.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listfileformat.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/personname.h"
-#include "keeper/sealedlist.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -245,7 +245,7 @@ void TPassfraseForm::AapneBtnClick()
         wipeAll();
         showProblem(error.text());
         return;
-    } catch (const SealedListError &error) {
+    } catch (const EncryptedListError &error) {
         wipeAll();
         if (!m_recovery)
             throw;

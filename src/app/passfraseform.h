@@ -6,7 +6,7 @@
 // A typed secret goes into guarded memory (SecretBytes) and its edit box is emptied the moment it
 // is taken, whatever comes of it. The dialogs stay open until what was typed has done its work:
 // a wrong passphrase is said in the dialog, and asked again.
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include <QDialog>
 #include <functional>
@@ -26,7 +26,7 @@ public:
         NewKey,           // a new passphrase, asked twice, for a key made now
         ChangePassphrase, // the current passphrase, and a new one asked twice
     };
-    // Does the work with what was typed. Throwing WrongPassphrase, or SealedListError for a
+    // Does the work with what was typed. Throwing WrongPassphrase, or EncryptedListError for a
     // recovery key, keeps the dialog open and says so in it; other errors show in an error box.
     using PassphraseHandler = std::function<void(const SecretBytes &passphrase)>;
     using RecoveryKeyHandler = std::function<void(const QString &typedKey)>;

@@ -1,11 +1,11 @@
 #include "app/personerform.h"
 
 #include "env/messages.h"
-#include "keeper/accessrequest.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/personname.h"
 #include "keeper/phonetic.h"
 
 #include <QCheckBox>
@@ -75,7 +75,7 @@ QTreeWidget *makeTable(QWidget *parent, const QStringList &headings)
 
 } // namespace
 
-TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr<ListSeal> seal)
+TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr<ListKeys> seal)
     : QDialog(parent), m_plainPath(std::move(plainPath)), m_encryptedPath(EncryptedListPathBeside(m_plainPath)),
       m_seal(std::move(seal))
 {
@@ -135,7 +135,7 @@ void TPersonerForm::showAnew()
 {
     Personer->clear();
     Foresporsler->clear();
-    SealedListHeader header;
+    EncryptedListHeader header;
     try {
         m_seal->follow(PasswordListStore::readStored(m_encryptedPath));
         header = m_seal->header();

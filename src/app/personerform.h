@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <memory>
 
-class ListSeal;
+class ListKeys;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -19,7 +19,7 @@ class TPersonerForm : public QDialog {
     Q_OBJECT
 public:
     // The list at `plainPath` in its encrypted form, opened with `seal`.
-    TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr<ListSeal> seal);
+    TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr<ListKeys> seal);
 
     QTreeWidget *Personer = nullptr;     // persons with access
     QPushButton *FjernTilgang = nullptr; // remove the selected person
@@ -41,5 +41,5 @@ private:
 
     QString m_plainPath;
     QString m_encryptedPath;
-    std::shared_ptr<ListSeal> m_seal;
+    std::shared_ptr<ListKeys> m_seal;
 };

@@ -11,7 +11,7 @@
 // input (the window repaints, its timers run, but nothing the user does reaches it meanwhile),
 // and gives up after a while, so that a keyring that does not answer never holds the window long.
 // The keyring may show its own prompt to unlock itself; that prompt is its own window.
-#include "keeper/personkey.h"
+#include "keeper/encryption/personkey.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,18 +7,18 @@
 #include "env/errors.h"
 #include "env/scrambler.h"
 #include "env/settings.h"
-#include "keeper/accessrequest.h"
 #include "keeper/datafolder.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personname.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/personname.h"
 #include "keeper/phonetic.h"
-#include "keeper/recoverykey.h"
 #include "keeper/reservation.h"
 #include "keeper/strength.h"
 
@@ -431,7 +431,7 @@ bool confirmed(const CliRequest &request, const QString &question, const QString
 void persons(const CliRequest &request, StandardOutput &out)
 {
     const ListAccess access = openEncrypted(request);
-    SealedListHeader header;
+    EncryptedListHeader header;
     try {
         access.seal->open(PasswordListStore::readStored(access.path));
         header = access.seal->header();

@@ -12,7 +12,7 @@ enum class ExitStatus : int {
     NoSuchLine = 2,      // no such password, or a change refused because its line changed meanwhile
     ListUnavailable = 3, // the list file or its lock could not be read or written
     Encrypted = 4,       // the list is encrypted and could not be opened
-    Untrusted = 5        // the list found cannot be trusted (keeper/listtrust.h): nothing was done
+    Untrusted = 5        // the list found cannot be trusted (keeper/encryption/listtrust.h): nothing was done
 };
 
 class CliFailure : public std::exception {

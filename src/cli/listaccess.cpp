@@ -3,12 +3,12 @@
 #include "cli/clifailure.h"
 #include "cli/terminal.h"
 #include "env/errors.h"
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/recoverykey.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +90,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
             keys = PersonKeysFor(secrets);
         }
         const QByteArray publicKey = keys.publicKey;
-        const SealedListHeader header = ReadSealedListHeader(file).header;
+        const EncryptedListHeader header = ReadEncryptedListHead(file).header;
         const bool named = std::any_of(header.persons.begin(), header.persons.end(),
                                        [&](const ListPerson &person) { return person.publicKey == publicKey; });
         if (!named && secrets.recoveryKeyFd < 0)
@@ -100,7 +100,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
                                             "«kodeskrin-cli gi-tilgang %2», eller be om tilgang fra vinduet, og "
                                             "sammenlign fingeravtrykket.")
                                  .arg(KeyFingerprint(publicKey), QString::fromLatin1(publicKey.toBase64())));
-        access.seal = ListSeal::openFile(encrypted, std::move(keys), QFileInfo(access.plainPath).absolutePath());
+        access.seal = ListKeys::openFile(encrypted, std::move(keys), QFileInfo(access.plainPath).absolutePath());
         if (const std::optional<ListPerson> &own = access.seal->firstTrusted())
             std::fputs((FirstTrustText(*own) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         // An opening with the recovery key is on record before anything is shown of the list.
@@ -108,7 +108,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
             AppendRecoveryKeyOpeningLine();
     } catch (const UntrustedListError &error) {
         throw CliFailure(ExitStatus::Untrusted, error.text());
-    } catch (const SealedListError &error) {
+    } catch (const EncryptedListError &error) {
         throw CliFailure(ExitStatus::Encrypted, QStringLiteral("\"%1\": %2").arg(encrypted, error.text()));
     } catch (const PersonKeyError &error) {
         throw CliFailure(ExitStatus::Encrypted, error.text());

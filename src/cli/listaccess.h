@@ -1,7 +1,7 @@
 #pragma once
 // The list as a command reaches it: the plain file, or the encrypted one opened with this
 // person's key (its passphrase from a file descriptor or the terminal) or with the recovery key.
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
 
 #include <QString>
 #include <memory>
@@ -17,7 +17,7 @@ struct CliSecretSources {
 struct ListAccess {
     QString path;      // the file read and written
     QString plainPath; // the plain list's, whose lock guards both forms
-    std::shared_ptr<ListSeal> seal;
+    std::shared_ptr<ListKeys> seal;
 
     // Points `store` at the list, with its seal when it is encrypted.
     void prepare(PasswordListStore &store) const;

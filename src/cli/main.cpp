@@ -10,7 +10,7 @@
 #include "env/filelock.h"
 #include "env/messages.h"
 #include "env/startup.h"
-#include "keeper/listtrust.h"
+#include "keeper/encryption/listtrust.h"
 #include "platform/nocoredumps.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // from the command line, where other users can read it), a yes or no, and a wait for a list that
 // another copy of the program is changing.
 #include "env/filelock.h"
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "env/filelock.h"
 #include "env/inidocument.h"
 #include "env/settings.h"
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
 #include "keeper/passwordlistfile.h"
 #include "platform/atomicwrite.h"
 #include "platform/filesystemkind.h"

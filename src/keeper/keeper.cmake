@@ -13,19 +13,19 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/passwordlog.cpp
     src/keeper/phonetic.cpp
     src/keeper/strength.cpp
-    src/keeper/secretbytes.cpp
-    src/keeper/personkey.cpp
-    src/keeper/sealedsegments.cpp
-    src/keeper/sealedlist.cpp
-    src/keeper/recoverykey.cpp
-    src/keeper/listsigning.cpp
-    src/keeper/listtrust.cpp
-    src/keeper/listseal.cpp
-    src/keeper/personkeyfile.cpp
-    src/keeper/listencryption.cpp
-    src/keeper/personname.cpp
-    src/keeper/accessrequest.cpp
-    src/keeper/listpersons.cpp
+    src/keeper/encryption/secretbytes.cpp
+    src/keeper/encryption/personkey.cpp
+    src/keeper/encryption/listsegments.cpp
+    src/keeper/encryption/listfileformat.cpp
+    src/keeper/encryption/recoverykey.cpp
+    src/keeper/encryption/listsigning.cpp
+    src/keeper/encryption/listtrust.cpp
+    src/keeper/encryption/listkeys.cpp
+    src/keeper/encryption/personkeyfile.cpp
+    src/keeper/encryption/listencryption.cpp
+    src/keeper/encryption/personname.cpp
+    src/keeper/encryption/accessrequest.cpp
+    src/keeper/encryption/listpersons.cpp
     src/keeper/datafolder.cpp
 )
 # Encryption comes from libsodium alone.

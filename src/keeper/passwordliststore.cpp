@@ -4,7 +4,7 @@
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/scrambler.h"
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
 #include "keeper/passwordlistfile.h"
 #include "platform/filesystemkind.h"
 
@@ -134,7 +134,7 @@ QByteArray readWholeFile(const QString &path)
 // the file is kept with them). An encrypted list is opened beside `meanwhile` (see WhileOpening);
 // a plain one is read, and `meanwhile` not called. A file that does not open is refused as an
 // unreadable one, naming the file.
-ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const WhileOpening &meanwhile = {})
+ListFileBytes readListBytes(const QString &path, const ListKeys *seal, const WhileOpening &meanwhile = {})
 {
     ListFileBytes read;
     read.buffer = readWholeFile(path);
@@ -142,12 +142,12 @@ ListFileBytes readListBytes(const QString &path, const ListSeal *seal, const Whi
     if (!seal)
         return read;
     try {
-        OpenedSealedList opened = seal->openInPlace(read.buffer, meanwhile);
+        OpenedEncryptedList opened = seal->openInPlace(read.buffer, meanwhile);
         read.from = opened.from;
         read.size = opened.size;
-        read.sealed = std::make_shared<const SealedListFile>(std::move(opened.read));
+        read.sealed = std::make_shared<const EncryptedListHead>(std::move(opened.read));
         return read;
-    } catch (const SealedListError &error) {
+    } catch (const EncryptedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(path, error.text()));
     }
 }
@@ -348,7 +348,7 @@ void PasswordListStore::know(bool inWrittenForm, qsizetype lines, qsizetype unit
     m_knownUnits = units;
 }
 
-ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel, const ListSeal *seal)
+ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool *cancel, const ListKeys *seal)
 {
     // The identity is taken first: should the file be replaced while it is read, the next look
     // at the disk sees a newer version and reads it again.
@@ -370,7 +370,7 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
     snapshot.encoding = content.encoding;
     snapshot.inWrittenForm = content.inWrittenForm;
     if (read.sealed)
-        snapshot.versionMark = SealedListHeadBytes(*read.sealed);
+        snapshot.versionMark = EncryptedListHeadBytes(*read.sealed);
     if (snapshot.inWrittenForm)
         snapshot.bytes = std::move(read);
     return snapshot;
@@ -378,7 +378,7 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
 
 QByteArray PasswordListStore::readStored(const QString &path) { return readWholeFile(path); }
 
-PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index, const ListSeal *seal)
+PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index, const ListKeys *seal)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -401,7 +401,7 @@ std::optional<CompactLines> PasswordListStore::adopt(ListSnapshot snapshot)
     return std::move(snapshot.lines);
 }
 
-void PasswordListStore::setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs)
+void PasswordListStore::setSeal(std::shared_ptr<const ListKeys> seal, const QString &lockedAs)
 {
     // The list's bytes are not kept past the key they were opened with.
     if (seal != m_seal) {
@@ -654,14 +654,14 @@ void PasswordListStore::writeChange(CommitStep &step, std::int64_t lockedAtNs, c
         platform::FileOfVersion patchedFile(QFile::encodeName(m_path).toStdString(),
                                             carry && carried == CarriedSegments::FromFile ? step.before
                                                                                           : platform::FileIdentity());
-        SealedListFile written;
-        error = WriteSealedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
-                                    carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
-                                    patchedFile.descriptor(), &written, [&] { patchedFile.close(); });
+        EncryptedListHead written;
+        error = WriteEncryptedListFile(m_path, *sealing, out.buffer.data() + out.from, out.size,
+                                       carry ? out.sealed.get() : nullptr, carry ? &step.edits : nullptr, carried,
+                                       patchedFile.descriptor(), &written, [&] { patchedFile.close(); });
         if (!error) {
             m_seal->wrote(written, *sealing);
-            m_versionMark = SealedListHeadBytes(written);
-            out.sealed = std::make_shared<const SealedListFile>(std::move(written));
+            m_versionMark = EncryptedListHeadBytes(written);
+            out.sealed = std::make_shared<const EncryptedListHead>(std::move(written));
             out.bodySealed = true;
         }
     } else {
@@ -683,7 +683,7 @@ void PasswordListStore::rememberRead(CommitStep &step)
     // The window is about to show the file as it is: that is the version now known here.
     m_identity = step.before;
     if (step.read.sealed)
-        m_versionMark = SealedListHeadBytes(*step.read.sealed);
+        m_versionMark = EncryptedListHeadBytes(*step.read.sealed);
     m_encoding = step.readEncoding;
     if (step.fileRead) {
         know(step.currentForm, step.writtenLines, step.writtenUnits);

@@ -7,8 +7,8 @@
 #include "env/errors.h"
 #include "env/textlines.h"
 #include "keeper/compactlines.h"
+#include "keeper/encryption/listfileformat.h"
 #include "keeper/passwordlistfile.h"
-#include "keeper/sealedlist.h"
 #include "platform/atomicwrite.h"
 
 #include <QString>
@@ -51,7 +51,7 @@ struct ListCommit {
     CompactLines lines;
 };
 
-class ListSeal;
+class ListKeys;
 
 // A list file's bytes, `size` of them from `from` in `buffer`: for an encrypted list, opened where
 // they stood in the encrypted file, after its header, or (`bodySealed`, once written) sealed as
@@ -61,7 +61,7 @@ struct ListFileBytes {
     qsizetype from = 0;
     qsizetype size = 0;
     // For an encrypted list: the encrypted file these bytes were opened from or sealed into.
-    std::shared_ptr<const SealedListFile> sealed;
+    std::shared_ptr<const EncryptedListHead> sealed;
     // The bytes are that file's segments as they stand in it, sealed, not the list's bytes.
     bool bodySealed = false;
 
@@ -100,18 +100,18 @@ public:
     // An encrypted list: the file at path() is sealed with `seal`, and its changes are guarded by
     // the change lock of `lockedAs` (the plain list's, so that both forms of the list share one
     // lock). No seal: an ordinary list file, guarded by its own lock.
-    void setSeal(std::shared_ptr<const ListSeal> seal, const QString &lockedAs);
-    const std::shared_ptr<const ListSeal> &seal() const { return m_seal; }
+    void setSeal(std::shared_ptr<const ListKeys> seal, const QString &lockedAs);
+    const std::shared_ptr<const ListKeys> &seal() const { return m_seal; }
 
     // Reads and unscrambles the file as it is now, on any thread: it touches nothing of the store.
     // No file: no lines. Unreadable, or a folder in its place: throws ListFileError. `cancel` stops
     // a long list early (ListLoadCancelled).
     // An encrypted list is opened with `seal`; one that does not open throws ListFileError.
     static ListSnapshot read(const QString &path, const std::atomic_bool *cancel = nullptr,
-                             const ListSeal *seal = nullptr);
+                             const ListKeys *seal = nullptr);
     // Line `index` (from 0) of the file as it is now, made alone: what the command line shows of a
     // long list. No file: no line and a count of 0. Throws as read() does.
-    static PasswordLineLookup readLine(const QString &path, qsizetype index, const ListSeal *seal = nullptr);
+    static PasswordLineLookup readLine(const QString &path, qsizetype index, const ListKeys *seal = nullptr);
     // The file's bytes as they are on disk, not opened. Throws ListFileError.
     static QByteArray readStored(const QString &path);
     // Takes what read() found as the version this store knows; returns its lines.
@@ -176,6 +176,6 @@ private:
     // the others as they stand (kept opened after a load, the others are read from the file). They
     // are let go as soon as a change has to read the file or make it anew.
     ListFileBytes m_bytes;
-    std::shared_ptr<const ListSeal> m_seal;
+    std::shared_ptr<const ListKeys> m_seal;
     QString m_lockedAs; // whose change lock guards the file; empty: its own
 };

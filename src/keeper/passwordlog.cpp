@@ -5,8 +5,8 @@
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/textlines.h"
-#include "keeper/personkey.h"
-#include "keeper/personname.h"
+#include "keeper/encryption/personkey.h"
+#include "keeper/encryption/personname.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 #include "env/busycursor.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
@@ -101,7 +101,7 @@ bool SharedPasswordList::readsBesideTheWindow(const QString &path)
 ListSnapshot SharedPasswordList::readFile(const QString &path)
 {
     // The worker keeps the key while it reads, should the window be locked meanwhile.
-    const std::shared_ptr<const ListSeal> seal = m_store.seal();
+    const std::shared_ptr<const ListKeys> seal = m_store.seal();
     ++g_listReads;
     if (!readsBesideTheWindow(path))
         return PasswordListStore::read(path, nullptr, seal.get());
@@ -409,7 +409,7 @@ bool SharedPasswordList::open(const QString &path)
     return true;
 }
 
-bool SharedPasswordList::openEncrypted(const QString &path, std::shared_ptr<ListSeal> seal)
+bool SharedPasswordList::openEncrypted(const QString &path, std::shared_ptr<ListKeys> seal)
 {
     if (m_loading)
         return false;

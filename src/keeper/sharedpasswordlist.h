@@ -8,17 +8,17 @@
 // window then reads and writes it through the seal it was opened with, under the plain list's
 // lock, by the same rules. Without a key the encrypted list stays locked: nothing of it is shown
 // and nothing is written.
-#include "keeper/listencryption.h"
-#include "keeper/listtrust.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/personkey.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/personkey.h"
 
 #include <QObject>
 #include <QStringList>
 #include <atomic>
 #include <memory>
 
-class ListSeal;
+class ListKeys;
 class PasswordListModel;
 class QFileSystemWatcher;
 class QTimer;
@@ -42,7 +42,7 @@ public:
         Encrypted, // the encrypted list, opened with a key
         Locked,    // the encrypted list without a key: nothing shown, nothing written
         BothForms, // both forms on disk: neither is opened, nothing written
-        Untrusted, // what is on disk cannot be trusted (keeper/listtrust.h): the window keeps what it
+        Untrusted, // what is on disk cannot be trusted (keeper/encryption/listtrust.h): the window keeps what it
                    // showed, reads and writes nothing more until the list is opened again
     };
 
@@ -55,7 +55,7 @@ public:
     bool isEncrypted() const { return m_state == State::Encrypted; }
     bool isLocked() const { return m_state == State::Locked; }
     // The key the encrypted list is open with; none when it is not.
-    const std::shared_ptr<ListSeal> &seal() const { return m_seal; }
+    const std::shared_ptr<ListKeys> &seal() const { return m_seal; }
 
     // Reads the list whose plain file is `path` and shows it, with the changes not yet written on
     // top. No file: nothing changes. A file that cannot be read throws KodeskrinError, and until it
@@ -66,7 +66,7 @@ public:
     // is read, and KodeskrinError names both.
     bool open(const QString &path);
     // Opens the encrypted list beside the plain list `path` with `seal`, as open() does.
-    bool openEncrypted(const QString &path, std::shared_ptr<ListSeal> seal);
+    bool openEncrypted(const QString &path, std::shared_ptr<ListKeys> seal);
     // Empties the window and forgets the key, so that its bytes are wiped. Changes waiting to be
     // written are written first; when that fails KodeskrinError says so and nothing is locked.
     void lock();
@@ -172,7 +172,7 @@ private:
     PasswordListStore m_store;
     QString m_plainPath;
     State m_state = State::Plain;
-    std::shared_ptr<ListSeal> m_seal;
+    std::shared_ptr<ListKeys> m_seal;
     QString m_problem;
     QList<ListChange> m_pending;
     bool m_readFailed = false;

@@ -2,8 +2,8 @@
 
 #include "env/errors.h"
 #include "env/eventlog.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/phonetic.h"
-#include "keeper/recoverykey.h"
 #include "platform/atomicwrite.h"
 #include "print/letterhead.h"
 #include "print/pageview.h"

@@ -4,7 +4,7 @@
 // of four in a large fixed-width face, each group spelled with the phonetic alphabet, and how to
 // keep and use the sheet. The key is held in guarded memory only while the sheet is shown or
 // written; it goes into no setting, no log and no file but the one printed or asked for.
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 #include "print/utskrift.h"
 
 #include <QString>

@@ -9,17 +9,17 @@
 #include "env/inidocument.h"
 #include "env/settings.h"
 #include "env/startup.h"
-#include "keeper/accessrequest.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
-#include "keeper/listseal.h"
-#include "keeper/listtrust.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listkeys.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/recoverykey.h"
 #include "keeper/sharedpasswordlist.h"
 #include "print/printform.h"
 #include "testsupport/modaldialog.h"
@@ -75,7 +75,7 @@ void clickButton(QMessageBox *box, const QString &text)
     QFAIL(qPrintable(QStringLiteral("no button \"%1\"").arg(text)));
 }
 
-QStringList linesOf(const QString &path, const ListSeal &seal)
+QStringList linesOf(const QString &path, const ListKeys &seal)
 {
     const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
     return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
@@ -251,7 +251,7 @@ private:
     // Shows the window and opens the list with the passphrase.
     void startAndOpen();
     // A seal that opens the list as it is on disk now, with the recovery key.
-    std::unique_ptr<ListSeal> recoverySeal() const;
+    std::unique_ptr<ListKeys> recoverySeal() const;
     // Gives the list the keyboard, where the window's keys reach their commands.
     void focusList();
     // Encrypts a list of `count` passwords "Hemmelig-" + 16 random letters for this person, in
@@ -300,9 +300,9 @@ void TestEncryptedWindow::startAndOpen()
     QTRY_VERIFY(m_form->passwordList()->isEncrypted());
 }
 
-std::unique_ptr<ListSeal> TestEncryptedWindow::recoverySeal() const
+std::unique_ptr<ListKeys> TestEncryptedWindow::recoverySeal() const
 {
-    return std::make_unique<ListSeal>(readBytes(encryptedPath()), KeyPairFromSeed(m_recoverySeed));
+    return std::make_unique<ListKeys>(readBytes(encryptedPath()), KeyPairFromSeed(m_recoverySeed));
 }
 
 void TestEncryptedWindow::focusList()
@@ -581,7 +581,7 @@ void TestEncryptedWindow::switchingOnAndOffFromTheMenu()
     QVERIFY(HasPersonKey());
     QVERIFY(m_form->passwordList()->isEncrypted());
     QCOMPARE(m_form->passwords()->lines(), threeLines());
-    const std::weak_ptr<ListSeal> seal = m_form->passwordList()->seal();
+    const std::weak_ptr<ListKeys> seal = m_form->passwordList()->seal();
     QCOMPARE(linesOf(encryptedPath(), *seal.lock()), threeLines());
     QCOMPARE(logLinesWith(QStringLiteral("PASSORDLISTEN: KRYPTERT AV ") + user), 1);
     // The recovery sheet is up in the preview, to be printed.
@@ -622,7 +622,7 @@ void TestEncryptedWindow::lockEmptiesTheWindowAndForgetsTheKey()
     }
     encryptForThisPerson(threeLines());
     startAndOpen();
-    const std::weak_ptr<ListSeal> seal = m_form->passwordList()->seal();
+    const std::weak_ptr<ListKeys> seal = m_form->passwordList()->seal();
     m_form->selectLine(1);
     m_form->Kopierpassord1->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), threeLines().at(1));
@@ -898,7 +898,7 @@ void TestEncryptedWindow::recoveryOpeningOffersANewKey()
     QVERIFY(newKeys.publicKey != oldPublicKey);
     QCOMPARE(m_form->passwordList()->seal()->publicKey(), newKeys.publicKey);
     QCOMPARE(m_form->passwords()->lines(), threeLines());
-    const SealedListHeader header = recoverySeal()->header();
+    const EncryptedListHeader header = recoverySeal()->header();
     QCOMPARE(header.persons.size(), qsizetype(1));
     QCOMPARE(header.persons.at(0).publicKey, newKeys.publicKey);
     QCOMPARE(header.persons.at(0).name, user);

@@ -5,11 +5,11 @@
 #include "app/personerform.h"
 #include "env/eventlog.h"
 #include "env/textlines.h"
-#include "keeper/accessrequest.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordlistfile.h"
-#include "keeper/personname.h"
 #include "keeper/phonetic.h"
 #include "testsupport/testenv.h"
 
@@ -116,19 +116,19 @@ void TestPersonerForm::requestIsGivenAccessOnceComparedAndRemovedAfterAQuestion(
     QCOMPARE(form.Personer->topLevelItemCount(), 2);
     QCOMPARE(form.Foresporsler->topLevelItemCount(), 0);
     QVERIFY(!PendingAccessRequest(dataFolder(), kari.publicKey));
-    QVERIFY(PersonWithFingerprint(ReadSealedListHeader(readBytes(encrypted)).header, fingerprint));
+    QVERIFY(PersonWithFingerprint(ReadEncryptedListHead(readBytes(encrypted)).header, fingerprint));
 
     // Removal: "No" leaves her, "Yes" removes her with a new list key.
     clickRow(form.Personer, 1);
     QVERIFY(form.FjernTilgang->isEnabled());
     answerNextQuestion(QMessageBox::No);
     QTest::mouseClick(form.FjernTilgang, Qt::LeftButton);
-    QCOMPARE(ReadSealedListHeader(readBytes(encrypted)).header.persons.size(), 2);
+    QCOMPARE(ReadEncryptedListHead(readBytes(encrypted)).header.persons.size(), 2);
     clickRow(form.Personer, 1);
     answerNextQuestion(QMessageBox::Yes);
     QTest::mouseClick(form.FjernTilgang, Qt::LeftButton);
     QCOMPARE(form.Personer->topLevelItemCount(), 1);
-    QVERIFY(!PersonWithFingerprint(ReadSealedListHeader(readBytes(encrypted)).header, fingerprint));
+    QVERIFY(!PersonWithFingerprint(ReadEncryptedListHead(readBytes(encrypted)).header, fingerprint));
     QVERIFY(m_env->boxes.isEmpty());
 
     TextFile log;
@@ -164,7 +164,7 @@ void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.Foresporsler->topLevelItemCount(), 3);
-    const auto persons = [&] { return ReadSealedListHeader(readBytes(encrypted)).header.persons.size(); };
+    const auto persons = [&] { return ReadEncryptedListHead(readBytes(encrypted)).header.persons.size(); };
 
     clickRow(form.Foresporsler, rowOf(form.Foresporsler, marked));
     QCOMPARE(form.Fingeravtrykk->textFormat(), Qt::PlainText);

@@ -5,7 +5,7 @@
 #include "app/personkeyring.h"
 #include "env/errors.h"
 #include "env/settings.h"
-#include "keeper/personkey.h"
+#include "keeper/encryption/personkey.h"
 #include "testsupport/testenv.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "env/inidocument.h"
 #include "env/startup.h"
 #include "env/textlines.h"
-#include "keeper/accessrequest.h"
-#include "keeper/listencryption.h"
-#include "keeper/listseal.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listkeys.h"
+#include "keeper/encryption/personkey.h"
 #include "keeper/passwordlistfile.h"
-#include "keeper/personkey.h"
 #include "keeper/phonetic.h"
 #include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
@@ -774,7 +774,7 @@ void TestCli::lostPassphraseIsReplacedWithTheRecoveryKey()
     QCOMPARE(runWithSecret(withPassphrase + QStringList{QStringLiteral("ny")}, "tre\n").exitCode, 0);
     // The old key, kept from the old key file, opens nothing written since.
     QVERIFY_THROWS_EXCEPTION(
-        SealedListError, ListSeal(readBytes(encrypted), PersonKeyPair{oldKeys.publicKey, oldKeys.secretKey.copy()}));
+        EncryptedListError, ListKeys(readBytes(encrypted), PersonKeyPair{oldKeys.publicKey, oldKeys.secretKey.copy()}));
 
     const QStringList logged = logFileMessages();
     QVERIFY(logged.contains(QStringLiteral("PASSORDLISTEN: TILGANG GITT TIL %1 (FINGERAVTRYKK %2) AV %1")
@@ -1080,11 +1080,11 @@ void TestCli::listThatCannotBeTrustedIsRefused()
     case Attack::ListSwappedIn: {
         // The persons and their public keys are read from the header; the list key is the
         // colleague's own, and so is the signing key put where Ola's stands.
-        const SealedListFile original = ReadSealedListHeader(readBytes(encrypted));
+        const EncryptedListHead original = ReadEncryptedListHead(readBytes(encrypted));
         const PersonKeyPair own = NewPersonKeyPair();
         auto signer = std::make_shared<ListSigner>(ListSignerOf(own));
         signer->publicKey = original.header.persons.first().publicKey;
-        SealedListHeader header = original.header;
+        EncryptedListHeader header = original.header;
         const SecretBytes listKey = NewListKey();
         for (ListPerson &person : header.persons)
             person.sealedKey = SealListKeyFor(person.publicKey, listKey);
@@ -1113,8 +1113,8 @@ void TestCli::listThatCannotBeTrustedIsRefused()
         const PersonKeyPair karis = OpenPersonKey(readBytes(karisAppData + QStringLiteral("Tavlund/etc/KARI.nokkel")),
                                                   SecretBytes::fromText(QString::fromUtf8(kari).trimmed()));
         auto signer = std::make_shared<const ListSigner>(ListSignerOf(karis));
-        const SealedListFile now = ReadSealedListHeader(readBytes(encrypted));
-        SealedListHeader header = ReadSealedListHeader(whileKariHadAccess).header;
+        const EncryptedListHead now = ReadEncryptedListHead(readBytes(encrypted));
+        EncryptedListHeader header = ReadEncryptedListHead(whileKariHadAccess).header;
         header.epoch = now.header.epoch;
         const SecretBytes listKey = NewListKey();
         for (ListPerson &person : header.persons) {

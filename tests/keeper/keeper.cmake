@@ -19,9 +19,9 @@ foreach(library IN ITEMS kodeskrin_core kodeskrin_keeper)
 endforeach()
 
 # The encrypted list's parts, with real libsodium.
-kodeskrin_test(test_sealedlist keeper/test_sealedlist.cpp)
+kodeskrin_test(test_encryptedlist keeper/test_encryptedlist.cpp)
 # Writes a file of the first format by hand, as an older copy of the program wrote it.
-target_link_libraries(test_sealedlist PRIVATE PkgConfig::SODIUM)
+target_link_libraries(test_encryptedlist PRIVATE PkgConfig::SODIUM)
 kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)
 kodeskrin_test(test_listpersons keeper/test_listpersons.cpp)
 # A switch of the list's form, killed at random moments, is a process of its own.

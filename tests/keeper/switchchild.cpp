@@ -7,8 +7,8 @@
 //   switchchild krypter PLAINPATH     encrypts the list at PLAINPATH for testbruker@TESTDOMENE
 //   switchchild dekrypter PLAINPATH   makes the encrypted list beside PLAINPATH plain again
 #include "env/eventlog.h"
-#include "keeper/listencryption.h"
-#include "keeper/personkey.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/personkey.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
             QFile file(encryptedPath);
             if (!file.open(QIODevice::ReadOnly))
                 return 3;
-            const ListSeal seal(file.readAll(), std::move(keys));
+            const ListKeys seal(file.readAll(), std::move(keys));
             say("klar");
             DecryptList(plainPath, encryptedPath, seal);
         } else {

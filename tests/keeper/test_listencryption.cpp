@@ -3,10 +3,10 @@
 // a switch cut off at any moment (kill -9) settled to one whole list.
 #include "env/eventlog.h"
 #include "env/settings.h"
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/personkeyfile.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/personkeyfile.h"
 #include "keeper/sharedpasswordlist.h"
 #include "testsupport/testenv.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 const QString user = QStringLiteral("testbruker@TESTDOMENE");
 
-QStringList linesOf(const QString &path, const ListSeal &seal)
+QStringList linesOf(const QString &path, const ListKeys &seal)
 {
     const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
     return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
@@ -125,9 +125,9 @@ void TestListEncryption::switchingOnAndOffKeepsEveryPassword()
     QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Encrypted);
     QCOMPARE(QFileInfo(encryptedPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(linesOf(encryptedPath(), *on.seal), passwords);
-    const ListSeal recovered(readBytes(encryptedPath()), KeyPairFromSeed(on.recoverySeed));
+    const ListKeys recovered(readBytes(encryptedPath()), KeyPairFromSeed(on.recoverySeed));
     QCOMPARE(linesOf(encryptedPath(), recovered), passwords);
-    QCOMPARE(ReadSealedListHeader(readBytes(encryptedPath())).header.persons.first().name, user);
+    QCOMPARE(ReadEncryptedListHead(readBytes(encryptedPath())).header.persons.first().name, user);
 
     DecryptList(plainPath(), encryptedPath(), recovered);
     QCOMPARE(ListFormOnDisk(plainPath(), encryptedPath()), ListForm::Plain);
@@ -440,7 +440,7 @@ void TestListEncryption::killedSwitchLeavesOneWholeList()
             QVERIFY2(readBytes(plainPath()) == listBytes, qPrintable(found));
         } else {
             const QByteArray stored = readBytes(encryptedPath());
-            const ListSeal seal(stored, KeyPairFromSeed(seed));
+            const ListKeys seal(stored, KeyPairFromSeed(seed));
             QVERIFY2(seal.open(stored) == listBytes, qPrintable(found));
             QCOMPARE(linesOf(encryptedPath(), seal), passwords);
         }

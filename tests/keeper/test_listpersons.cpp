@@ -2,13 +2,13 @@
 // real keys from libsodium, real files, the log read back.
 #include "env/eventlog.h"
 #include "env/textlines.h"
-#include "keeper/accessrequest.h"
-#include "keeper/listencryption.h"
-#include "keeper/listpersons.h"
+#include "keeper/encryption/accessrequest.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/listpersons.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personname.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ namespace {
 
 const QString user = QStringLiteral("testbruker@TESTDOMENE");
 
-QStringList linesOf(const QString &path, const ListSeal &seal)
+QStringList linesOf(const QString &path, const ListKeys &seal)
 {
     const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
     return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
@@ -74,25 +74,25 @@ void TestListPersons::removedPersonOpensNothingWrittenAfterwards()
 
     GrantListAccess(plainPath(), encryptedPath(), *on.seal, QStringLiteral("kari@FIRMA"), kari.publicKey);
     const QByteArray whileKariHadAccess = readBytes(encryptedPath());
-    const SealedListHeader granted = ReadSealedListHeader(whileKariHadAccess).header;
+    const EncryptedListHeader granted = ReadEncryptedListHead(whileKariHadAccess).header;
     QCOMPARE(granted.persons.size(), 2);
     QCOMPARE(granted.persons.at(1).name, QStringLiteral("kari@FIRMA"));
     QCOMPARE(granted.persons.at(1).addedBy, user);
-    const ListSeal karis(whileKariHadAccess, copyOf(kari));
+    const ListKeys karis(whileKariHadAccess, copyOf(kari));
     QCOMPARE(linesOf(encryptedPath(), karis), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
     // The list key Kari could have kept from then.
     const SecretBytes karisOldListKey = OpenListKey(granted, kari.publicKey, kari.secretKey);
 
     RemoveListAccess(plainPath(), encryptedPath(), *on.seal, kari.publicKey);
     const QByteArray afterwards = readBytes(encryptedPath());
-    QCOMPARE(ReadSealedListHeader(afterwards).header.persons.size(), 1);
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListFile(afterwards, karisOldListKey));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, ListSeal(afterwards, copyOf(kari)));
+    QCOMPARE(ReadEncryptedListHead(afterwards).header.persons.size(), 1);
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListFile(afterwards, karisOldListKey));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, ListKeys(afterwards, copyOf(kari)));
     // Her running copy can neither read nor write what comes after.
     QVERIFY_THROWS_EXCEPTION(ListFileError, PasswordListStore::read(encryptedPath(), nullptr, &karis));
     // The one who removed her goes on, and so does the recovery key.
     QCOMPARE(linesOf(encryptedPath(), *on.seal), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
-    const ListSeal recovered(afterwards, KeyPairFromSeed(on.recoverySeed));
+    const ListKeys recovered(afterwards, KeyPairFromSeed(on.recoverySeed));
     QCOMPARE(linesOf(encryptedPath(), recovered), (QStringList{QStringLiteral("en"), QStringLiteral("to")}));
 
     const QStringList log = logged();
@@ -137,7 +137,7 @@ void TestListPersons::accessIsRefusedWithNothingChanged()
     QCOMPARE(logged().size(), logLines);
     // A tampered file is not written over: a changed byte of the list, or of its signature (refused
     // as a list no person with access wrote, and logged as such).
-    const qsizetype signatureAt = ReadSealedListHeader(before).sealedFrom - SignatureBytes;
+    const qsizetype signatureAt = ReadEncryptedListHead(before).sealedFrom - SignatureBytes;
     for (const qsizetype at : {before.size() - 1, signatureAt + 5}) {
         QByteArray tampered = before;
         tampered[at] = char(tampered.at(at) ^ 1);
@@ -149,8 +149,8 @@ void TestListPersons::accessIsRefusedWithNothingChanged()
     QCOMPARE(logged().size(), logLines + 1);
     QVERIFY(logged().last().contains(QStringLiteral("PASSORDLISTEN: KAN IKKE STOLES PÅ")));
 
-    QVERIFY(PersonWithFingerprint(ReadSealedListHeader(before).header, KeyFingerprint(kari.publicKey).toUpper()));
-    QVERIFY(!PersonWithFingerprint(ReadSealedListHeader(before).header, QString()));
+    QVERIFY(PersonWithFingerprint(ReadEncryptedListHead(before).header, KeyFingerprint(kari.publicKey).toUpper()));
+    QVERIFY(!PersonWithFingerprint(ReadEncryptedListHead(before).header, QString()));
 }
 
 void TestListPersons::requestsAreReadBackAndStrangeFilesPassedOver_data()

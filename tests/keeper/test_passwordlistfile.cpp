@@ -1,9 +1,9 @@
 #include "env/errors.h"
 #include "env/scrambler.h"
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/recoverykey.h"
 #include "testsupport/testenv.h"
 
 #include <QFile>
@@ -31,16 +31,16 @@ QByteArray utf16be(const QString &text)
 }
 
 // A seal for a new encrypted list: one person (`person`, when given) and the recovery key.
-std::shared_ptr<ListSeal> newSeal(const PersonKeyPair &person = NewPersonKeyPair())
+std::shared_ptr<ListKeys> newSeal(const PersonKeyPair &person = NewPersonKeyPair())
 {
     const PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
     SecretBytes listKey = NewListKey();
-    SealedListHeader header;
+    EncryptedListHeader header;
     header.persons.append({QStringLiteral("ola@kontoret"), QStringLiteral("ola@kontoret"), 0, person.publicKey,
                            SealListKeyFor(person.publicKey, listKey)});
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
-    return std::make_shared<ListSeal>(std::move(header), std::move(listKey),
+    return std::make_shared<ListKeys>(std::move(header), std::move(listKey),
                                       PersonKeyPair{person.publicKey, person.secretKey.copy()});
 }
 
@@ -337,13 +337,13 @@ void TestPasswordListFile::changeWrittenUnreadIsTheChangeOfTheFileRead()
     QDir().mkpath(QFileInfo(copyPath).path());
     // Two lists alike, each with a seal of its own: a seal follows the versions of one list.
     const PersonKeyPair person = NewPersonKeyPair();
-    const std::shared_ptr<ListSeal> seal = encrypted ? newSeal(person) : nullptr;
-    const std::shared_ptr<ListSeal> copySeal = encrypted ? newSeal(person) : nullptr;
+    const std::shared_ptr<ListKeys> seal = encrypted ? newSeal(person) : nullptr;
+    const std::shared_ptr<ListKeys> copySeal = encrypted ? newSeal(person) : nullptr;
     writeBytes(path, seal ? seal->seal(file) : file);
     writeBytes(copyPath, seal ? copySeal->seal(file) : file);
     // The list file's bytes: an encrypted one's opened, as its nonce is new on every write.
     const auto listBytes = [&](const QString &at) {
-        const std::shared_ptr<ListSeal> &its = at == path ? seal : copySeal;
+        const std::shared_ptr<ListKeys> &its = at == path ? seal : copySeal;
         return its ? its->open(readBytes(at)) : readBytes(at);
     };
     PasswordListStore known(path);
@@ -441,7 +441,7 @@ void TestPasswordListFile::fileRewrittenAlikeByAnotherStoreIsReadAgain()
     QFETCH(int, changedLine);
     const QString plainPath = listPath();
     const QString path = encrypted ? m_env->root() + QStringLiteral("passordliste.kryptert") : plainPath;
-    const std::shared_ptr<ListSeal> seal = encrypted ? newSeal() : nullptr;
+    const std::shared_ptr<ListKeys> seal = encrypted ? newSeal() : nullptr;
     PasswordListStore mine(path);
     if (seal)
         mine.setSeal(seal, plainPath);

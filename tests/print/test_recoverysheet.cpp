@@ -4,11 +4,11 @@
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/phonetic.h"
-#include "keeper/recoverykey.h"
 #include "print/printform.h"
 #include "print/recoverysheet.h"
 #include "print/utskrift.h"
@@ -163,7 +163,7 @@ void TestRecoverySheet::sheetOpensTheList()
     const SecretBytes parsed = ParseRecoveryKey(typed.join(QLatin1Char(' ')));
     QVERIFY(parsed == seed);
     const QString encrypted = EncryptedListPathBeside(folder + QStringLiteral("/passordliste.txt"));
-    const ListSeal seal(readBytes(encrypted), KeyPairFromSeed(parsed));
+    const ListKeys seal(readBytes(encrypted), KeyPairFromSeed(parsed));
     const ListSnapshot snapshot = PasswordListStore::read(encrypted, nullptr, &seal);
     QVERIFY(snapshot.lines);
     QCOMPARE(snapshot.lines->toStringList(), passwords);

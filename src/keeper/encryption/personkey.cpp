@@ -1,6 +1,6 @@
-#include "keeper/personkey.h"
+#include "keeper/encryption/personkey.h"
 
-#include "keeper/bytefields.h"
+#include "keeper/encryption/bytefields.h"
 
 #include <QStringList>
 #include <sodium.h>

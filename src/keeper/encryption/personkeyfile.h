@@ -2,7 +2,7 @@
 // This person's key file: made on first need, in the person's own settings folder under the
 // application-data folder ("$APPDATA/Tavlund/etc/OLA.nokkel"), never beside the shared list, and
 // readable by the person alone.
-#include "keeper/personkey.h"
+#include "keeper/encryption/personkey.h"
 
 #include <QString>
 

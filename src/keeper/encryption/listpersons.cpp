@@ -1,13 +1,13 @@
-#include "keeper/listpersons.h"
+#include "keeper/encryption/listpersons.h"
 
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/textlines.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/personname.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,22 +27,22 @@ void checkName(const QString &name)
                                 .arg(VisiblePersonName(name).left(80), problem));
 }
 
-using HeaderEdit = std::function<void(SealedListHeader &, const SecretBytes &)>;
+using HeaderEdit = std::function<void(EncryptedListHeader &, const SecretBytes &)>;
 
 // One change of the header under the plain list's lock: the file read, `edit` applied (it may
 // refuse with ListFileError), the access logged at once by `log` (run after `edit`) and the list
 // written durably. `given` says which change the error texts speak of.
-void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const HeaderEdit &edit,
+void changeHeader(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal, const HeaderEdit &edit,
                   bool newListKey, bool given, const std::function<void()> &log)
 {
     const FileChangeLock lock(plainPath);
     if (lock.error())
         throw ListFileError(fileCreateErrorText(plainPath, lock.error()));
     const QByteArray stored = PasswordListStore::readStored(encryptedPath);
-    ListSeal::Resealing resealed;
+    ListKeys::Resealing resealed;
     try {
         resealed = seal.reseal(stored, edit, newListKey);
-    } catch (const SealedListError &error) {
+    } catch (const EncryptedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
     const QString notDone =
@@ -52,10 +52,10 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
     } catch (const KodeskrinError &error) {
         throw ListFileError(error.text() + QLatin1Char(' ') + notDone);
     }
-    SealedListFile written;
+    EncryptedListHead written;
     if (const int error =
-            WriteSealedListFile(encryptedPath, resealed.sealing, resealed.plain.data(), resealed.plain.size(), nullptr,
-                                nullptr, CarriedSegments::FromFile, -1, &written))
+            WriteEncryptedListFile(encryptedPath, resealed.sealing, resealed.plain.data(), resealed.plain.size(),
+                                   nullptr, nullptr, CarriedSegments::FromFile, -1, &written))
         throw ListFileError(fileCreateErrorText(encryptedPath, error) + QLatin1Char(' ') + notDone.chopped(1) +
                             QStringLiteral(", men loggen sier at den ble det."));
     seal.wrote(written, resealed.sealing);
@@ -64,13 +64,13 @@ void changeHeader(const QString &plainPath, const QString &encryptedPath, const 
 
 } // namespace
 
-void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const QString &name,
+void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal, const QString &name,
                      const QByteArray &publicKey, SameNameGrant sameName)
 {
     checkName(name);
     if (publicKey.size() != 32)
         throw ListFileError(QStringLiteral("Nøkkelen er ikke en offentlig nøkkel fra Kodeskrin. Ingenting er endret."));
-    const auto add = [&](SealedListHeader &header, const SecretBytes &listKey) {
+    const auto add = [&](EncryptedListHeader &header, const SecretBytes &listKey) {
         for (const ListPerson &person : std::as_const(header.persons))
             if (person.publicKey == publicKey)
                 throw ListFileError(QStringLiteral("%1 har tilgang allerede, med den samme nøkkelen. Ingenting er "
@@ -91,14 +91,14 @@ void GrantListAccess(const QString &plainPath, const QString &encryptedPath, con
                  [&] { AppendListAccessLine(true, name, publicKey); });
 }
 
-void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
+void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal,
                       const QByteArray &publicKey)
 {
     if (publicKey == seal.publicKey())
         throw ListFileError(QStringLiteral("Du kan ikke fjerne din egen tilgang; be en annen med tilgang om å "
                                            "gjøre det. Ingenting er endret."));
     QString removed;
-    const auto remove = [&](SealedListHeader &header, const SecretBytes &) {
+    const auto remove = [&](EncryptedListHeader &header, const SecretBytes &) {
         for (qsizetype i = 0; i < header.persons.size(); ++i)
             if (header.persons.at(i).publicKey == publicKey) {
                 removed = header.persons.at(i).name;
@@ -113,7 +113,7 @@ void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, co
                  [&] { AppendListAccessLine(false, removed, publicKey); });
 }
 
-RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListSeal &recoverySeal,
+RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListKeys &recoverySeal,
                                 const SecretBytes &passphrase)
 {
     if (const QString problem = NewPassphraseProblem(passphrase); !problem.isEmpty())
@@ -151,7 +151,7 @@ RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encrypt
         throw KodeskrinError(fileCreateErrorText(waiting, error) + QStringLiteral(" Ingenting er endret."));
 
     QString removed;
-    const auto renew = [&](SealedListHeader &header, const SecretBytes &) {
+    const auto renew = [&](EncryptedListHeader &header, const SecretBytes &) {
         removed.clear();
         for (qsizetype i = 0; i < header.persons.size(); ++i)
             if (!renewed.oldPublicKey.isEmpty() && header.persons.at(i).publicKey == renewed.oldPublicKey) {
@@ -187,7 +187,7 @@ RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encrypt
     return renewed;
 }
 
-std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, const QString &fingerprint)
+std::optional<ListPerson> PersonWithFingerprint(const EncryptedListHeader &header, const QString &fingerprint)
 {
     QString wanted = fingerprint.toLower();
     wanted.remove(QLatin1Char(' '));
@@ -200,7 +200,7 @@ std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, 
     return std::nullopt;
 }
 
-std::optional<ListPerson> PersonWithSameName(const SealedListHeader &header, const QString &name,
+std::optional<ListPerson> PersonWithSameName(const EncryptedListHeader &header, const QString &name,
                                              const QByteArray &publicKey)
 {
     for (const ListPerson &person : header.persons)

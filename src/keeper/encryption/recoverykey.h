@@ -3,7 +3,7 @@
 // opens the list when every person's key is lost is made again. Written as 56 letters and digits
 // (base32, with three bytes of check sum so that a mistyped key is told apart from a wrong one) in
 // fourteen groups of four.
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,5 +13,5 @@ SecretBytes NewRecoverySeed();
 // The key as printed: fourteen groups of four characters from a-z and 2-7.
 QStringList RecoveryKeyGroups(const SecretBytes &seed);
 // The key as typed or read back: blanks, line breaks and "-" are ignored, capitals count as small
-// letters. Throws SealedListError when it is not a whole recovery key.
+// letters. Throws EncryptedListError when it is not a whole recovery key.
 SecretBytes ParseRecoveryKey(const QString &text);

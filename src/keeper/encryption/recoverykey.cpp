@@ -1,6 +1,6 @@
-#include "keeper/recoverykey.h"
+#include "keeper/encryption/recoverykey.h"
 
-#include "keeper/sealedlist.h"
+#include "keeper/encryption/listfileformat.h"
 
 #include <cstring>
 #include <sodium.h>
@@ -21,9 +21,9 @@ void checkSum(const unsigned char *seed, unsigned char *check)
     sodium_memzero(hash, sizeof hash);
 }
 
-SealedListError notAKey(const QString &why)
+EncryptedListError notAKey(const QString &why)
 {
-    return SealedListError(QStringLiteral("Gjenopprettingsnøkkelen kan ikke brukes: %1.").arg(why));
+    return EncryptedListError(QStringLiteral("Gjenopprettingsnøkkelen kan ikke brukes: %1.").arg(why));
 }
 
 } // namespace

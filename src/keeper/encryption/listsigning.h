@@ -3,8 +3,8 @@
 // is signed (Ed25519, libsodium's crypto_sign) by whoever made it. A person's signing key is not
 // kept apart: it is derived from the secret half of their X25519 key (crypto_kdf), so that the key
 // file, the desktop keyring and the recovery key hold it already and it is wiped with them.
-#include "keeper/personkey.h"
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/personkey.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include <QByteArray>
 

@@ -9,7 +9,7 @@
 // of change). A switch that was cut off (a kill, a power cut) leaves the marker behind, and the next
 // look at the list's form finishes or undoes it, so that the user never meets both forms from a
 // switch of this program. docs/kryptert-passordliste.md describes the marker and the rules.
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
 
 #include <QString>
 #include <memory>
@@ -34,7 +34,7 @@ enum class ListForm { None, Plain, Encrypted, Both };
 // or the lock could not be had: then nothing is changed.
 ListForm ListFormOnDisk(const QString &plainPath, const QString &encryptedPath);
 
-// ListFormOnDisk, judged by what this person knows of the list (keeper/listtrust.h): a list known
+// ListFormOnDisk, judged by what this person knows of the list (keeper/encryption/listtrust.h): a list known
 // here as encrypted whose encrypted file is gone (or a plain one in its place) without a signed
 // statement that it was switched off, and a marker of a switch to plain that no person with access
 // signed, throw UntrustedListError, logged at once.
@@ -46,7 +46,7 @@ QString UnsettledListFormText(const QString &plainPath);
 
 struct SwitchedOn {
     SecretBytes recoverySeed;       // to be printed on the recovery sheet, then forgotten
-    std::shared_ptr<ListSeal> seal; // opens the list with the person's key
+    std::shared_ptr<ListKeys> seal; // opens the list with the person's key
 };
 
 // Encrypts the list at `plainPath` (none: an empty list) into `encryptedPath` for `person`
@@ -61,4 +61,4 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
 // encrypted one; logged at once. A statement signed with the seal's key stays beside the plain
 // list ("passordliste.ukryptert"), so that the others who had access take the plain list as theirs. Throws
 // ListFileError as EncryptList does.
-void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal);
+void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal);

@@ -3,7 +3,7 @@
 // lock, logged at once with who did it for whom: the list key is sealed for a new person; removing
 // a person makes a new list key, sealed for each person left and for the recovery key, so that the
 // removed person's key opens nothing written afterwards.
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,19 +17,19 @@ enum class SameNameGrant { Refused, Confirmed };
 // `seal`. Throws ListFileError, with nothing changed, when PersonNameProblem refuses the name, the
 // person has access already, another key has the name and `sameName` is Refused, the lock cannot
 // be taken, the file does not open or the log or the file cannot be written.
-void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal, const QString &name,
+void GrantListAccess(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal, const QString &name,
                      const QByteArray &publicKey, SameNameGrant sameName = SameNameGrant::Refused);
 // Takes the access of the person with `publicKey` away and changes the list key. A person cannot
 // remove themselves (the seal's own key). Throws ListFileError as GrantListAccess does, and when
 // the list names no such person.
-void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal,
+void RemoveListAccess(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal,
                       const QByteArray &publicKey);
 // The person whose key has the fingerprint `fingerprint` (as KeyFingerprint writes it; blanks and
 // capitals do not matter), or nullopt.
-std::optional<ListPerson> PersonWithFingerprint(const SealedListHeader &header, const QString &fingerprint);
+std::optional<ListPerson> PersonWithFingerprint(const EncryptedListHeader &header, const QString &fingerprint);
 // The person with access whose name is `name` to the eye (SamePersonName) but whose key is not
 // `publicKey`, or nullopt.
-std::optional<ListPerson> PersonWithSameName(const SealedListHeader &header, const QString &name,
+std::optional<ListPerson> PersonWithSameName(const EncryptedListHeader &header, const QString &name,
                                              const QByteArray &publicKey);
 
 // A person who has lost the passphrase of their key, with the list opened with the recovery key
@@ -48,5 +48,5 @@ struct RenewedPersonKey {
     PersonKeyPair keys;
     QByteArray oldPublicKey;
 };
-RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListSeal &recoverySeal,
+RenewedPersonKey RenewPersonKey(const QString &plainPath, const QString &encryptedPath, const ListKeys &recoverySeal,
                                 const SecretBytes &passphrase);

@@ -11,7 +11,7 @@
 // place, or a switch to the plain form that no person with access signed, is refused too. The
 // first opening of a list trusts what it finds.
 #include "env/errors.h"
-#include "keeper/sealedlist.h"
+#include "keeper/encryption/listfileformat.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,13 +44,13 @@ struct TrustedVersion {
 };
 
 // What a version says of itself, to be trusted.
-TrustedVersion VersionOf(const SealedListFile &read);
+TrustedVersion VersionOf(const EncryptedListHead &read);
 
 // Judges `read`, opened with `listKey` (whose key the caller took from it; none for a statement,
 // which holds no list), named `file` in the texts. `trusted` is the version trusted before (none: the first opening),
 // `trustedKey` its list key when known. Returns the version to trust from now on; throws UntrustedListError.
-TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *listKey, const TrustedVersion *trusted,
-                                const SecretBytes *trustedKey, const QString &file);
+TrustedVersion JudgeListVersion(const EncryptedListHead &read, const SecretBytes *listKey,
+                                const TrustedVersion *trusted, const SecretBytes *trustedKey, const QString &file);
 
 // What this person keeps of the list in one data folder.
 struct ListTrustRecord {
@@ -80,7 +80,7 @@ QString SwitchedOffStatementPathBeside(const QString &plainPath);
 bool SwitchedOffStatementHolds(const QString &statementPath, const QByteArray &encrypted);
 
 // Throws UntrustedListError when this person's record says the list in the folder of `plainPath`
-// is encrypted and `form` (the list's form on disk: ListForm of keeper/listencryption.h, None,
+// is encrypted and `form` (the list's form on disk: ListForm of keeper/encryption/listencryption.h, None,
 // Plain or Encrypted) says otherwise, unless a statement signed by a person with access says it
 // was switched off; the record then says so. The refusal is logged at once.
 void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encryptedThere);

@@ -1,12 +1,12 @@
 // The encrypted list's parts with real libsodium: persons and the recovery key opening the list,
 // every changed or missing byte refused, a removed person shut out, the passphrase's key file.
-#include "keeper/bytefields.h"
-#include "keeper/listseal.h"
+#include "keeper/encryption/bytefields.h"
+#include "keeper/encryption/listfileformat.h"
+#include "keeper/encryption/listkeys.h"
+#include "keeper/encryption/personkey.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
-#include "keeper/personkey.h"
-#include "keeper/recoverykey.h"
-#include "keeper/sealedlist.h"
 #include "platform/atomicwrite.h"
 
 #include "testsupport/testenv.h"
@@ -35,7 +35,7 @@ ListPerson entryFor(const Person &person, const SecretBytes &listKey)
 
 // The encrypted file as `signer` (a person `header` names, or its recovery key) writes it, signed,
 // as version `generation`; `header` gets the list's identity and the signer's signing key.
-QByteArray sealedAs(const PersonKeyPair &signer, const QByteArray &plain, SealedListHeader &header,
+QByteArray sealedAs(const PersonKeyPair &signer, const QByteArray &plain, EncryptedListHeader &header,
                     const SecretBytes &listKey, quint64 generation = 1)
 {
     auto signing = std::make_shared<const ListSigner>(ListSignerOf(signer));
@@ -58,7 +58,7 @@ PersonKeyPair copyOf(const PersonKeyPair &keys)
     return copy;
 }
 
-QStringList linesOf(const QString &path, const ListSeal &seal)
+QStringList linesOf(const QString &path, const ListKeys &seal)
 {
     const ListSnapshot snapshot = PasswordListStore::read(path, nullptr, &seal);
     return snapshot.lines ? snapshot.lines->toStringList() : QStringList();
@@ -70,9 +70,9 @@ struct TwoPersons {
     Person kari{QStringLiteral("kari@kontoret"), NewPersonKeyPair()};
     PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
 
-    SealedListHeader headerFor(const QList<const Person *> &persons, const SecretBytes &listKey) const
+    EncryptedListHeader headerFor(const QList<const Person *> &persons, const SecretBytes &listKey) const
     {
-        SealedListHeader header;
+        EncryptedListHeader header;
         for (const Person *person : persons)
             header.persons.append(entryFor(*person, listKey));
         header.recoveryPublicKey = recovery.publicKey;
@@ -81,17 +81,17 @@ struct TwoPersons {
     }
 
     // Ola's seal of a list not yet written, under a new list key, that names `persons`.
-    std::shared_ptr<ListSeal> olasSealOfNewList(const QList<const Person *> &persons) const
+    std::shared_ptr<ListKeys> olasSealOfNewList(const QList<const Person *> &persons) const
     {
         SecretBytes listKey = NewListKey();
-        SealedListHeader header = headerFor(persons, listKey);
-        return std::make_shared<ListSeal>(std::move(header), std::move(listKey), copyOf(ola.keys));
+        EncryptedListHeader header = headerFor(persons, listKey);
+        return std::make_shared<ListKeys>(std::move(header), std::move(listKey), copyOf(ola.keys));
     }
 };
 
 } // namespace
 
-class TestSealedList : public QObject {
+class TestEncryptedList : public QObject {
     Q_OBJECT
 private slots:
     void eachPersonAndTheRecoveryKeyOpenTheList();
@@ -121,14 +121,14 @@ private:
     QString plainPath() const { return m_env->root() + QStringLiteral("passordliste.txt"); }
 };
 
-void TestSealedList::eachPersonAndTheRecoveryKeyOpenTheList()
+void TestEncryptedList::eachPersonAndTheRecoveryKeyOpenTheList()
 {
     const Person ola{QStringLiteral("ola@kontoret"), NewPersonKeyPair()};
     const Person kari{QStringLiteral("kari@kontoret"), NewPersonKeyPair()};
     const SecretBytes seed = NewRecoverySeed();
     const PersonKeyPair recovery = KeyPairFromSeed(seed);
     const SecretBytes listKey = NewListKey();
-    SealedListHeader header;
+    EncryptedListHeader header;
     header.persons = {entryFor(ola, listKey), entryFor(kari, listKey)};
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
@@ -139,7 +139,7 @@ void TestSealedList::eachPersonAndTheRecoveryKeyOpenTheList()
     QVERIFY(sealedAs(ola.keys, plainFile, header, listKey) != file);
     for (const Person *person : {&ola, &kari}) {
         const SecretBytes key =
-            OpenListKey(ReadSealedListHeader(file).header, person->keys.publicKey, person->keys.secretKey);
+            OpenListKey(ReadEncryptedListHead(file).header, person->keys.publicKey, person->keys.secretKey);
         QCOMPARE(OpenListFile(file, key), plainFile);
     }
     // The printed recovery key alone makes the key pair again.
@@ -149,17 +149,17 @@ void TestSealedList::eachPersonAndTheRecoveryKeyOpenTheList()
 
     // A stranger has no entry, and another key is not the list's.
     const PersonKeyPair stranger = NewPersonKeyPair();
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListKey(header, stranger.publicKey, stranger.secretKey));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListKey(header, ola.keys.publicKey, kari.keys.secretKey));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListFile(file, NewListKey()));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListKey(header, stranger.publicKey, stranger.secretKey));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListKey(header, ola.keys.publicKey, kari.keys.secretKey));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListFile(file, NewListKey()));
 }
 
-void TestSealedList::everyChangedOrMissingByteIsRefused()
+void TestEncryptedList::everyChangedOrMissingByteIsRefused()
 {
     const Person ola{QStringLiteral("ola@kontoret"), NewPersonKeyPair()};
     const PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
     const SecretBytes listKey = NewListKey();
-    SealedListHeader header;
+    EncryptedListHeader header;
     header.persons = {entryFor(ola, listKey)};
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
@@ -168,9 +168,9 @@ void TestSealedList::everyChangedOrMissingByteIsRefused()
     // The reader of a person's program: find its own key in the header, open the list with it, and
     // judge the signature. The signature alone is not under the list key; it is refused as one
     // that no person with access made.
-    const auto open = [&](const QByteArray &bytes) { return ListSeal(bytes, copyOf(ola.keys)).open(bytes); };
+    const auto open = [&](const QByteArray &bytes) { return ListKeys(bytes, copyOf(ola.keys)).open(bytes); };
     QCOMPARE(open(file), plainFile);
-    const qsizetype signatureAt = ReadSealedListHeader(file).sealedFrom - SignatureBytes;
+    const qsizetype signatureAt = ReadEncryptedListHead(file).sealedFrom - SignatureBytes;
     for (qsizetype i = 0; i < file.size(); ++i) {
         QByteArray changed = file;
         changed[i] = static_cast<char>(changed[i] ^ 0x01);
@@ -180,17 +180,17 @@ void TestSealedList::everyChangedOrMissingByteIsRefused()
             QVERIFY_THROWS_EXCEPTION(KodeskrinError, open(changed));
     }
     for (qsizetype size = 0; size < file.size(); ++size)
-        QVERIFY_THROWS_EXCEPTION(SealedListError, open(file.left(size)));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, open(file + '\0'));
+        QVERIFY_THROWS_EXCEPTION(EncryptedListError, open(file.left(size)));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, open(file + '\0'));
 }
 
-void TestSealedList::removedPersonOpensNothingWrittenAfterwards()
+void TestEncryptedList::removedPersonOpensNothingWrittenAfterwards()
 {
     const Person ola{QStringLiteral("ola@kontoret"), NewPersonKeyPair()};
     const Person kari{QStringLiteral("kari@kontoret"), NewPersonKeyPair()};
     const PersonKeyPair recovery = KeyPairFromSeed(NewRecoverySeed());
     const SecretBytes oldKey = NewListKey();
-    SealedListHeader before;
+    EncryptedListHeader before;
     before.persons = {entryFor(ola, oldKey), entryFor(kari, oldKey)};
     before.recoveryPublicKey = recovery.publicKey;
     before.recoverySealedKey = SealListKeyFor(recovery.publicKey, oldKey);
@@ -199,22 +199,22 @@ void TestSealedList::removedPersonOpensNothingWrittenAfterwards()
 
     // Removing her makes a new list key for the rest.
     const SecretBytes newKey = NewListKey();
-    SealedListHeader after;
+    EncryptedListHeader after;
     after.persons = {entryFor(ola, newKey)};
     after.recoveryPublicKey = recovery.publicKey;
     after.recoverySealedKey = SealListKeyFor(recovery.publicKey, newKey);
     const QByteArray file = sealedAs(ola.keys, plainFile, after, newKey);
 
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListKey(after, kari.keys.publicKey, kari.keys.secretKey));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, OpenListFile(file, karisCopy));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListKey(after, kari.keys.publicKey, kari.keys.secretKey));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, OpenListFile(file, karisCopy));
     QCOMPARE(OpenListFile(file, OpenListKey(after, ola.keys.publicKey, ola.keys.secretKey)), plainFile);
     QCOMPARE(OpenListFile(file, OpenListKey(after, recovery.publicKey, recovery.secretKey)), plainFile);
 }
 
-void TestSealedList::headerReadsBackAsWritten()
+void TestEncryptedList::headerReadsBackAsWritten()
 {
     const SecretBytes listKey = NewListKey();
-    SealedListHeader header;
+    EncryptedListHeader header;
     for (const char *name : {"ola@kontoret", "kåre@kontoret", "x@y"}) {
         const PersonKeyPair keys = NewPersonKeyPair();
         header.persons.append({QString::fromUtf8(name), QStringLiteral("ola@kontoret"), 1797000000 + name[0],
@@ -224,17 +224,17 @@ void TestSealedList::headerReadsBackAsWritten()
     header.recoveryPublicKey = recovery.publicKey;
     header.recoverySealedKey = SealListKeyFor(recovery.publicKey, listKey);
     const QByteArray file = sealedAs(recovery, plainFile, header, listKey, 7);
-    const SealedListFile read = ReadSealedListHeader(file);
+    const EncryptedListHead read = ReadEncryptedListHead(file);
     QCOMPARE(read.header, header);
-    QCOMPARE(file.left(read.sealedFrom), SealedListHeadBytes(read));
+    QCOMPARE(file.left(read.sealedFrom), EncryptedListHeadBytes(read));
     // An empty list seals and opens too.
     QCOMPARE(read.generation, quint64(7));
     QCOMPARE(read.signer, recovery.publicKey);
-    QVERIFY(SealedListSignatureHolds(read));
+    QVERIFY(EncryptedListSignatureHolds(read));
     QCOMPARE(OpenListFile(sealedAs(recovery, QByteArray(), header, listKey), listKey), QByteArray());
 }
 
-void TestSealedList::keyFileOpensOnlyWithItsPassphrase()
+void TestEncryptedList::keyFileOpensOnlyWithItsPassphrase()
 {
     const PersonKeyPair pair = NewPersonKeyPair();
     const QByteArray file = SealPersonKey(pair, SecretBytes::fromText(QStringLiteral("riktig hest batteri")));
@@ -254,7 +254,7 @@ void TestSealedList::keyFileOpensOnlyWithItsPassphrase()
     QVERIFY_THROWS_EXCEPTION(PersonKeyError, PublicKeyOfPersonKey(QByteArrayLiteral("KODESKRNL\x01")));
 }
 
-void TestSealedList::keyFileAsksNoLessThanInteractiveCost()
+void TestEncryptedList::keyFileAsksNoLessThanInteractiveCost()
 {
     // A file written with a cheaper derivation (or one changed to ask for it) is not taken.
     const PassphraseCost cheap{1, 8192};
@@ -262,7 +262,7 @@ void TestSealedList::keyFileAsksNoLessThanInteractiveCost()
     QVERIFY_THROWS_EXCEPTION(PersonKeyError, PublicKeyOfPersonKey(file));
 }
 
-void TestSealedList::recoveryKeyIsReadBackAsPrinted_data()
+void TestEncryptedList::recoveryKeyIsReadBackAsPrinted_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("as printed") << QStringLiteral("groups");
@@ -270,7 +270,7 @@ void TestSealedList::recoveryKeyIsReadBackAsPrinted_data()
     QTest::newRow("with dashes and line breaks") << QStringLiteral("dashes");
 }
 
-void TestSealedList::recoveryKeyIsReadBackAsPrinted()
+void TestEncryptedList::recoveryKeyIsReadBackAsPrinted()
 {
     QFETCH(QString, how);
     const SecretBytes seed = NewRecoverySeed();
@@ -290,13 +290,13 @@ void TestSealedList::recoveryKeyIsReadBackAsPrinted()
     QString mistyped = typed;
     mistyped[0] =
         mistyped[0] == QLatin1Char('a') || mistyped[0] == QLatin1Char('A') ? QLatin1Char('b') : QLatin1Char('a');
-    QVERIFY_THROWS_EXCEPTION(SealedListError, ParseRecoveryKey(mistyped));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, ParseRecoveryKey(typed.chopped(1)));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, ParseRecoveryKey(typed + QLatin1Char('a')));
-    QVERIFY_THROWS_EXCEPTION(SealedListError, ParseRecoveryKey(typed.replace(1, 1, QLatin1Char('1'))));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, ParseRecoveryKey(mistyped));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, ParseRecoveryKey(typed.chopped(1)));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, ParseRecoveryKey(typed + QLatin1Char('a')));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, ParseRecoveryKey(typed.replace(1, 1, QLatin1Char('1'))));
 }
 
-void TestSealedList::fingerprintIsEightGroupsOfFour()
+void TestEncryptedList::fingerprintIsEightGroupsOfFour()
 {
     const PersonKeyPair pair = NewPersonKeyPair();
     const QString fingerprint = KeyFingerprint(pair.publicKey);
@@ -306,14 +306,14 @@ void TestSealedList::fingerprintIsEightGroupsOfFour()
     QVERIFY(KeyFingerprint(NewPersonKeyPair().publicKey) != fingerprint);
 }
 
-void TestSealedList::storeKeepsTheListSealedForEveryPerson()
+void TestEncryptedList::storeKeepsTheListSealedForEveryPerson()
 {
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola, &people.kari}, listKey);
+    const EncryptedListHeader header = people.headerFor({&people.ola, &people.kari}, listKey);
     PasswordListStore olas(listPath());
-    olas.setSeal(std::make_shared<ListSeal>(header, std::move(listKey), copyOf(people.ola.keys)), plainPath());
+    olas.setSeal(std::make_shared<ListKeys>(header, std::move(listKey), copyOf(people.ola.keys)), plainPath());
     olas.commit({ListChange::append({QStringLiteral("hemmelig-en"), QStringLiteral("to")})}, 0, CompactLines(), false);
     QVERIFY(!QFile::exists(plainPath()));
     // The scrambled text of the list is nowhere in the file.
@@ -322,7 +322,7 @@ void TestSealedList::storeKeepsTheListSealedForEveryPerson()
     QVERIFY(!stored.contains(QByteArrayLiteral("\r\0\n\0")));
 
     // Kari's copy opens it with her own key and changes it in place.
-    const auto karis = std::make_shared<ListSeal>(stored, copyOf(people.kari.keys));
+    const auto karis = std::make_shared<ListKeys>(stored, copyOf(people.kari.keys));
     QCOMPARE(linesOf(listPath(), *karis), (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("to")}));
     PasswordListStore kariStore(listPath());
     kariStore.setSeal(karis, plainPath());
@@ -333,25 +333,25 @@ void TestSealedList::storeKeepsTheListSealedForEveryPerson()
     // Ola sees her change, and so does the recovery key.
     QCOMPARE(linesOf(listPath(), *olas.seal()),
              (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("kari-to")}));
-    const ListSeal recovered(readBytes(listPath()), copyOf(people.recovery));
+    const ListKeys recovered(readBytes(listPath()), copyOf(people.recovery));
     QCOMPARE(linesOf(listPath(), recovered), (QStringList{QStringLiteral("hemmelig-en"), QStringLiteral("kari-to")}));
 }
 
-void TestSealedList::accessChangedByAnotherCopyIsFollowed()
+void TestEncryptedList::accessChangedByAnotherCopyIsFollowed()
 {
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes oldKey = NewListKey();
-    SealedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
+    EncryptedListHeader before = people.headerFor({&people.ola, &people.kari}, oldKey);
     writeBytes(listPath(),
                sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), before, oldKey));
-    const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
-    const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
+    const auto olas = std::make_shared<ListKeys>(readBytes(listPath()), copyOf(people.ola.keys));
+    const auto karis = std::make_shared<ListKeys>(readBytes(listPath()), copyOf(people.kari.keys));
 
     // Another copy of Ola's removes Kari: a new list key for Ola and the recovery key.
-    const ListSeal olasOther(readBytes(listPath()), copyOf(people.ola.keys));
-    const ListSeal::Resealing removal = olasOther.reseal(
-        readBytes(listPath()), [](SealedListHeader &header, const SecretBytes &) { header.persons.removeLast(); },
+    const ListKeys olasOther(readBytes(listPath()), copyOf(people.ola.keys));
+    const ListKeys::Resealing removal = olasOther.reseal(
+        readBytes(listPath()), [](EncryptedListHeader &header, const SecretBytes &) { header.persons.removeLast(); },
         true);
     writeBytes(listPath(), SealListFile(removal.plain, removal.sealing));
     const QByteArray afterRemoval = readBytes(listPath());
@@ -368,21 +368,21 @@ void TestSealedList::accessChangedByAnotherCopyIsFollowed()
     PasswordListStore olaStore(listPath());
     olaStore.setSeal(olas, plainPath());
     olaStore.commit({ListChange::append({QStringLiteral("ola")})}, 0, CompactLines(), false);
-    const SealedListFile written = ReadSealedListHeader(readBytes(listPath()));
+    const EncryptedListHead written = ReadEncryptedListHead(readBytes(listPath()));
     QCOMPARE(written.header.persons.size(), 1);
     QCOMPARE(written.header.persons.first().name, QStringLiteral("ola@kontoret"));
     QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("ola")}));
 }
 
-void TestSealedList::changedEncryptedFileIsNeverWrittenOver()
+void TestEncryptedList::changedEncryptedFileIsNeverWrittenOver()
 {
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes listKey = NewListKey();
-    SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    EncryptedListHeader header = people.headerFor({&people.ola}, listKey);
     writeBytes(listPath(),
                sealedAs(people.ola.keys, QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0"), header, listKey));
-    const auto olas = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.ola.keys));
+    const auto olas = std::make_shared<ListKeys>(readBytes(listPath()), copyOf(people.ola.keys));
     QByteArray changed = readBytes(listPath());
     changed[changed.size() - 3] = static_cast<char>(changed[changed.size() - 3] ^ 0x40);
     writeBytes(listPath(), changed);
@@ -412,7 +412,7 @@ using Lengths = QList<qsizetype>;
 using Plan = QList<PlannedSegment>;
 Q_DECLARE_METATYPE(ByteEdits)
 
-void TestSealedList::segmentsArePlanned_data()
+void TestEncryptedList::segmentsArePlanned_data()
 {
     constexpr qsizetype t = SealedSegmentTarget;
     QTest::addColumn<Lengths>("old");
@@ -448,7 +448,7 @@ void TestSealedList::segmentsArePlanned_data()
         << Lengths{t} << ByteEdits{{0, 1, 2}} << t << Plan{{t, -1}};
 }
 
-void TestSealedList::segmentsArePlanned()
+void TestEncryptedList::segmentsArePlanned()
 {
     QFETCH(Lengths, old);
     QFETCH(ByteEdits, edits);
@@ -484,23 +484,23 @@ QStringList numberedPasswords(int count)
 // The list file's bytes `plain` written encrypted at `path` under `seal`, carrying over from
 // `known` (open as `knownFile`) the segments that `edits` leave alone, as a change does. Returns 0
 // or the system's error number.
-int writeSealed(const ListSeal &seal, const QString &path, QByteArray plain, const SealedListFile *known = nullptr,
-                int knownFile = -1, const ByteEdits *edits = nullptr, SealedListFile *written = nullptr)
+int writeSealed(const ListKeys &seal, const QString &path, QByteArray plain, const EncryptedListHead *known = nullptr,
+                int knownFile = -1, const ByteEdits *edits = nullptr, EncryptedListHead *written = nullptr)
 {
-    return WriteSealedListFile(path, seal.sealing(), plain.data(), plain.size(), known, edits,
-                               CarriedSegments::FromFile, knownFile, written);
+    return WriteEncryptedListFile(path, seal.sealing(), plain.data(), plain.size(), known, edits,
+                                  CarriedSegments::FromFile, knownFile, written);
 }
 
 // `passwords` written as the encrypted list at `path`, sealed whole with `seal`. Returns 0 or the
 // system's error number.
-int writeEncryptedList(const ListSeal &seal, const QString &path, const QStringList &passwords)
+int writeEncryptedList(const ListKeys &seal, const QString &path, const QStringList &passwords)
 {
     TextEncoding encoding = TextEncoding::Utf16LE;
     return writeSealed(seal, path, EncodePasswordList(passwords, std::nullopt, &encoding));
 }
 
 // Where each segment of `read` stands in its file.
-QList<qsizetype> segmentStarts(const SealedListFile &read)
+QList<qsizetype> segmentStarts(const EncryptedListHead &read)
 {
     QList<qsizetype> starts;
     qsizetype at = read.sealedFrom;
@@ -513,16 +513,16 @@ QList<qsizetype> segmentStarts(const SealedListFile &read)
 
 } // namespace
 
-void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
+void TestEncryptedList::changeSealsOnlyTheSegmentsItTouches()
 {
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
     const QByteArray plain = patternOf(5 * SealedSegmentTarget + 123);
-    SealedListFile first;
+    EncryptedListHead first;
     QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &first), 0);
     const QByteArray before = readBytes(listPath());
-    QCOMPARE(ReadSealedListHeader(before).segments, first.segments);
+    QCOMPARE(ReadEncryptedListHead(before).segments, first.segments);
     QVERIFY(first.segments.size() > 3);
 
     // Three bytes in the third segment become nine: it alone is sealed anew, the rest is carried.
@@ -530,7 +530,7 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
     QByteArray changed = plain;
     changed.replace(at, 3, "ABCDEFGHI");
     const ByteEdits edits{{at, 3, 9}};
-    SealedListFile second;
+    EncryptedListHead second;
     {
         const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
                                             platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
@@ -554,18 +554,18 @@ void TestSealedList::changeSealsOnlyTheSegmentsItTouches()
     // The header's nonce is new too, and both persons read the change from the file.
     QVERIFY(second.nonce != first.nonce);
     QCOMPARE(olas->open(after), changed);
-    const ListSeal karis(after, copyOf(people.kari.keys));
+    const ListKeys karis(after, copyOf(people.kari.keys));
     QCOMPARE(karis.open(after), changed);
 
     // Without the known file (another version stands there now) every segment is sealed anew.
-    SealedListFile third;
+    EncryptedListHead third;
     QCOMPARE(writeSealed(*olas, listPath(), changed, &second, -1, &edits, &third), 0);
     for (size_t i = 0; i < third.segments.size(); ++i)
         QVERIFY(third.segments[i].nonce != second.segments[i].nonce);
     QCOMPARE(olas->open(readBytes(listPath())), changed);
 }
 
-void TestSealedList::segmentOfAnotherVersionIsRefused()
+void TestEncryptedList::segmentOfAnotherVersionIsRefused()
 {
     // Two versions of a list under one key, one byte apart: a file that takes a segment of the
     // other version, with or without its entry in the header, or swaps two segments, is refused.
@@ -573,13 +573,13 @@ void TestSealedList::segmentOfAnotherVersionIsRefused()
     TwoPersons people;
     const auto olas = people.olasSealOfNewList({&people.ola});
     const QByteArray plain = patternOf(3 * SealedSegmentTarget);
-    SealedListFile first;
+    EncryptedListHead first;
     QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &first), 0);
     const QByteArray older = readBytes(listPath());
     QByteArray changed = plain;
     changed[10] = 'x';
     const ByteEdits edits{{10, 1, 1}};
-    SealedListFile second;
+    EncryptedListHead second;
     {
         const platform::FileOfVersion known(QFile::encodeName(listPath()).toStdString(),
                                             platform::fileIdentity(QFile::encodeName(listPath()).toStdString()));
@@ -603,16 +603,16 @@ void TestSealedList::segmentOfAnotherVersionIsRefused()
     swapped.replace(second.sealedFrom, length, newer.mid(second1, length));
     swapped.replace(second1, length, newer.mid(second.sealedFrom, length));
     for (const QByteArray &forged : {oldBytes, oldEntry, swapped})
-        QVERIFY_THROWS_EXCEPTION(SealedListError, olas->open(forged));
+        QVERIFY_THROWS_EXCEPTION(EncryptedListError, olas->open(forged));
 }
 
-void TestSealedList::listSealedWholeIsStillRead()
+void TestEncryptedList::listSealedWholeIsStillRead()
 {
     // A file of the first format, the list sealed whole, is read; the next write makes segments.
     m_env = std::make_unique<TestEnvironment>();
     TwoPersons people;
     SecretBytes listKey = NewListKey();
-    const SealedListHeader header = people.headerFor({&people.ola}, listKey);
+    const EncryptedListHeader header = people.headerFor({&people.ola}, listKey);
     const QByteArray plain = QByteArrayLiteral("\xFF\xFEz\0b\0\x32\0\r\0\n\0");
     ByteWriter head;
     head.bytes(QByteArrayLiteral("KODESKRNL\x01"));
@@ -635,22 +635,22 @@ void TestSealedList::listSealedWholeIsStillRead()
         static_cast<unsigned long long>(plain.size()), data, static_cast<unsigned long long>(head.result().size()),
         nullptr, reinterpret_cast<const unsigned char *>(nonce.constData()), listKey.data());
     writeBytes(listPath(), file);
-    const auto olas = std::make_shared<ListSeal>(file, copyOf(people.ola.keys));
+    const auto olas = std::make_shared<ListKeys>(file, copyOf(people.ola.keys));
     QCOMPARE(olas->open(file), plain);
     PasswordListStore store(listPath());
     store.setSeal(olas, plainPath());
     QCOMPARE(store.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()))->toStringList(),
              QStringList{QStringLiteral("a")});
     file[file.size() - 1] = static_cast<char>(file[file.size() - 1] ^ 1);
-    QVERIFY_THROWS_EXCEPTION(SealedListError, olas->open(file));
+    QVERIFY_THROWS_EXCEPTION(EncryptedListError, olas->open(file));
     const ListCommit result =
         store.commit({ListChange::append({QStringLiteral("b")})}, 0, CompactLines({QStringLiteral("a")}), false);
     QCOMPARE(result.landedAt, QList<int>{1});
-    QCOMPARE(ReadSealedListHeader(readBytes(listPath())).version, 3);
+    QCOMPARE(ReadEncryptedListHead(readBytes(listPath())).version, 3);
     QCOMPARE(linesOf(listPath(), *olas), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-void TestSealedList::longListIsSplitWhileItIsOpened()
+void TestEncryptedList::longListIsSplitWhileItIsOpened()
 {
     // A list of some megabytes is decrypted on two threads while its lines are split: the lines
     // are the list's, a segment changed anywhere refuses the whole file, and a load cancelled
@@ -664,7 +664,7 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     TextEncoding encoding = TextEncoding::Utf16LE;
     const QByteArray plain = EncodePasswordList(passwords, std::nullopt, &encoding);
     QVERIFY(plain.size() > 2 * 1024 * 1024);
-    SealedListFile written;
+    EncryptedListHead written;
     QCOMPARE(writeSealed(*olas, listPath(), plain, nullptr, -1, nullptr, &written), 0);
     ListSnapshot snapshot = PasswordListStore::read(listPath(), nullptr, olas.get());
     QVERIFY(snapshot.inWrittenForm);
@@ -681,7 +681,7 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     QCOMPARE(store.commit({ListChange::replace(middle, passwords[middle], QStringLiteral("endret"))}, 0, lines, false)
                  .landedAt,
              QList<int>{int(middle)});
-    const std::vector<SealedSegment> after = ReadSealedListHeader(readBytes(listPath())).segments;
+    const std::vector<SealedSegment> after = ReadEncryptedListHead(readBytes(listPath())).segments;
     QCOMPARE(after.size(), written.segments.size());
     qsizetype sealedAnew = 0;
     for (size_t i = 0; i < after.size(); ++i)
@@ -692,7 +692,7 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     QCOMPARE(linesOf(listPath(), *olas), changed);
     // The version before the change, read by a copy that has not seen the change.
     writeBytes(listPath(), file);
-    const auto before = std::make_shared<ListSeal>(file, copyOf(people.ola.keys));
+    const auto before = std::make_shared<ListKeys>(file, copyOf(people.ola.keys));
 
     for (const size_t segment : {size_t(0), written.segments.size() / 2, written.segments.size() - 1}) {
         QByteArray changed = file;
@@ -707,7 +707,7 @@ void TestSealedList::longListIsSplitWhileItIsOpened()
     QCOMPARE(PasswordListStore::read(listPath(), nullptr, before.get()).lines->size(), passwords.size());
 }
 
-void TestSealedList::storesSealOnlyWhatTheyChange()
+void TestEncryptedList::storesSealOnlyWhatTheyChange()
 {
     // Two copies change a list of a few segments in turn: each change, whether the copy knew the
     // file or had to read it first (the other's change), seals anew only the segment it touches.
@@ -716,14 +716,14 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     const auto olas = people.olasSealOfNewList({&people.ola, &people.kari});
     QStringList passwords = numberedPasswords(12000);
     QCOMPARE(writeEncryptedList(*olas, listPath(), passwords), 0);
-    const auto karis = std::make_shared<ListSeal>(readBytes(listPath()), copyOf(people.kari.keys));
+    const auto karis = std::make_shared<ListKeys>(readBytes(listPath()), copyOf(people.kari.keys));
     PasswordListStore olaStore(listPath());
     olaStore.setSeal(olas, plainPath());
     PasswordListStore kariStore(listPath());
     kariStore.setSeal(karis, plainPath());
     CompactLines olaLines = *olaStore.adopt(PasswordListStore::read(listPath(), nullptr, olas.get()));
     CompactLines kariLines = *kariStore.adopt(PasswordListStore::read(listPath(), nullptr, karis.get()));
-    const auto segments = [&] { return ReadSealedListHeader(readBytes(listPath())).segments; };
+    const auto segments = [&] { return ReadEncryptedListHead(readBytes(listPath())).segments; };
     // Which segments a change sealed anew: those whose nonce is not the one before.
     const auto sealedAnew = [](const std::vector<SealedSegment> &before, const std::vector<SealedSegment> &after) {
         QList<qsizetype> changed;
@@ -776,7 +776,7 @@ void TestSealedList::storesSealOnlyWhatTheyChange()
     QCOMPARE(linesOf(listPath(), *karis), passwords);
 }
 
-void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
+void TestEncryptedList::failedWriteOfCarriedSegmentsLeavesTheFile()
 {
     // The disk fails at each write of a change that carries segments over (the head, then the
     // segments): the change is refused, the file stays as it was and nothing is left beside it;
@@ -818,5 +818,5 @@ void TestSealedList::failedWriteOfCarriedSegmentsLeavesTheFile()
     QCOMPARE(linesOf(listPath(), *olas), passwords);
 }
 
-QTEST_GUILESS_MAIN(TestSealedList)
-#include "test_sealedlist.moc"
+QTEST_GUILESS_MAIN(TestEncryptedList)
+#include "test_encryptedlist.moc"

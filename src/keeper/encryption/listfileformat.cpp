@@ -1,6 +1,6 @@
-#include "keeper/sealedlist.h"
+#include "keeper/encryption/listfileformat.h"
 
-#include "keeper/bytefields.h"
+#include "keeper/encryption/bytefields.h"
 #include "platform/atomicwrite.h"
 
 #include <QFile>
@@ -41,12 +41,12 @@ constexpr qsizetype maximumNameBytes = 1024;
 // Below this a list is opened on one thread: starting another costs more than it saves.
 constexpr qsizetype openedAloneBelow = 1 << 20;
 
-SealedListError damaged(const QString &why)
+EncryptedListError damaged(const QString &why)
 {
-    return SealedListError(QStringLiteral("Den krypterte passordlisten kan ikke leses: %1.").arg(why));
+    return EncryptedListError(QStringLiteral("Den krypterte passordlisten kan ikke leses: %1.").arg(why));
 }
 
-SealedListError notOpened()
+EncryptedListError notOpened()
 {
     return damaged(QStringLiteral("innholdet stemmer ikke med nøkkelen. Filen er skadet eller endret, eller "
                                   "nøkkelen er ikke listens"));
@@ -101,7 +101,7 @@ void writeChange(ByteWriter &out, const AccessChange &change, bool signature)
 }
 
 // The header's bytes up to the segments (or, in the first format, the nonce).
-QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version, std::uint8_t kind = kindList)
+QByteArray headerBytes(const EncryptedListHeader &header, std::uint8_t version, std::uint8_t kind = kindList)
 {
     const bool signedOne = version >= signedFormat;
     ByteWriter out;
@@ -136,7 +136,7 @@ QByteArray headerBytes(const SealedListHeader &header, std::uint8_t version, std
 
 // Every byte the header's tag authenticates: the header, what a signed version says of itself,
 // and the segments' entries.
-QByteArray authenticatedHead(const SealedListFile &file)
+QByteArray authenticatedHead(const EncryptedListHead &file)
 {
     ByteWriter out;
     out.bytes(headerBytes(file.header, static_cast<std::uint8_t>(file.version),
@@ -156,17 +156,17 @@ QByteArray authenticatedHead(const SealedListFile &file)
 }
 
 // The bytes of the head of a signed file with `segments` segments.
-qsizetype headSize(const SealedListHeader &header, size_t segments)
+qsizetype headSize(const EncryptedListHeader &header, size_t segments)
 {
     return headerBytes(header, signedFormat).size() + 8 + keyBytes + 4 +
            segmentEntryBytes * static_cast<qsizetype>(segments) + nonceBytes + tagBytes + SignatureBytes;
 }
 
 // What the signature of a signed file covers: every byte before it.
-QByteArray signedHead(const SealedListFile &file) { return authenticatedHead(file) + file.nonce + file.headerTag; }
+QByteArray signedHead(const EncryptedListHead &file) { return authenticatedHead(file) + file.nonce + file.headerTag; }
 
 // Where each segment of `read` starts, counted from its first.
-std::vector<qsizetype> segmentStarts(const SealedListFile &read)
+std::vector<qsizetype> segmentStarts(const EncryptedListHead &read)
 {
     std::vector<qsizetype> starts;
     starts.reserve(read.segments.size());
@@ -180,7 +180,7 @@ std::vector<qsizetype> segmentStarts(const SealedListFile &read)
 
 // Segments of `known` can be carried into a file sealed under `header` (and so under the list key
 // that header holds) by `edits`.
-bool canCarry(const SealedListFile *known, const SealedListHeader &header, const ByteEdits *edits)
+bool canCarry(const EncryptedListHead *known, const EncryptedListHeader &header, const ByteEdits *edits)
 {
     return known && known->version >= segmentedFormat && SameListKey(known->header, header) && edits;
 }
@@ -208,7 +208,7 @@ int readAt(int fd, char *out, qsizetype size, qsizetype offset)
 // the next ones opens a segment itself instead, so that the two threads share the work.
 class SegmentOpening : public ArrivingBytes {
 public:
-    SegmentOpening(unsigned char *data, const SealedListFile &read, const SecretBytes &listKey)
+    SegmentOpening(unsigned char *data, const EncryptedListHead &read, const SecretBytes &listKey)
         : m_read(read), m_listKey(listKey), m_done(read.segments.size(), 0)
     {
         m_starts.reserve(read.segments.size());
@@ -284,7 +284,7 @@ private:
         return true;
     }
 
-    const SealedListFile &m_read;
+    const EncryptedListHead &m_read;
     const SecretBytes &m_listKey;
     std::vector<unsigned char *> m_starts;
     qsizetype m_total = 0;
@@ -313,14 +313,14 @@ private:
 } // namespace
 
 // Reads the head of an encrypted list file or of a statement that it was switched off (`kind`).
-static SealedListFile readHead(const QByteArray &file, std::uint8_t kind)
+static EncryptedListHead readHead(const QByteArray &file, std::uint8_t kind)
 {
     ByteReader in(file);
     if (in.bytes(KodeskrinFileMagic.size()) != KodeskrinFileMagic || in.u8() != kind)
         throw damaged(kind == kindList ? QStringLiteral("filen er ikke en kryptert passordliste fra Kodeskrin")
                                        : QStringLiteral("filen er ikke en erklæring fra Kodeskrin om at "
                                                         "krypteringen er slått av"));
-    SealedListFile read;
+    EncryptedListHead read;
     read.switchedOff = kind == kindSwitchedOff;
     read.version = in.u8();
     if (read.version != wholeFormat && read.version != segmentedFormat && read.version != signedFormat)
@@ -416,11 +416,11 @@ static SealedListFile readHead(const QByteArray &file, std::uint8_t kind)
     return read;
 }
 
-SealedListFile ReadSealedListHeader(const QByteArray &file) { return readHead(file, kindList); }
+EncryptedListHead ReadEncryptedListHead(const QByteArray &file) { return readHead(file, kindList); }
 
-SealedListFile ReadSwitchedOffStatement(const QByteArray &file) { return readHead(file, kindSwitchedOff); }
+EncryptedListHead ReadSwitchedOffStatement(const QByteArray &file) { return readHead(file, kindSwitchedOff); }
 
-QByteArray SealedListHeadBytes(const SealedListFile &read)
+QByteArray EncryptedListHeadBytes(const EncryptedListHead &read)
 {
     if (read.version == wholeFormat)
         return headerBytes(read.header, wholeFormat) + read.nonce;
@@ -429,7 +429,7 @@ QByteArray SealedListHeadBytes(const SealedListFile &read)
     return signedHead(read) + read.signature;
 }
 
-bool SealedListSignatureHolds(const SealedListFile &read)
+bool EncryptedListSignatureHolds(const EncryptedListHead &read)
 {
     return read.version == signedFormat &&
            ListSignatureHolds(SignKeyIn(read.header, read.signer), signedHead(read), read.signature);
@@ -445,7 +445,7 @@ QByteArray AccessChangeSignedBytes(const QByteArray &listId, const AccessChange 
     return out.result();
 }
 
-QByteArray SignKeyIn(const SealedListHeader &header, const QByteArray &publicKey)
+QByteArray SignKeyIn(const EncryptedListHeader &header, const QByteArray &publicKey)
 {
     if (!header.recoveryPublicKey.isEmpty() && header.recoveryPublicKey == publicKey)
         return header.recoverySignKey;
@@ -455,7 +455,7 @@ QByteArray SignKeyIn(const SealedListHeader &header, const QByteArray &publicKey
     return QByteArray();
 }
 
-bool SameListKey(const SealedListHeader &a, const SealedListHeader &b)
+bool SameListKey(const EncryptedListHeader &a, const EncryptedListHeader &b)
 {
     return a.epoch == b.epoch && !a.recoverySealedKey.isEmpty() && a.recoverySealedKey == b.recoverySealedKey;
 }
@@ -469,11 +469,11 @@ QByteArray SealListKeyFor(const QByteArray &publicKey, const SecretBytes &listKe
     if (publicKey.size() != keyBytes || listKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES ||
         crypto_box_seal(reinterpret_cast<unsigned char *>(sealed.data()), listKey.data(), listKey.size(),
                         unsignedData(publicKey)) != 0)
-        throw SealedListError(QStringLiteral("Listens nøkkel kunne ikke forsegles for en person."));
+        throw EncryptedListError(QStringLiteral("Listens nøkkel kunne ikke forsegles for en person."));
     return sealed;
 }
 
-SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &publicKey, const SecretBytes &secretKey)
+SecretBytes OpenListKey(const EncryptedListHeader &header, const QByteArray &publicKey, const SecretBytes &secretKey)
 {
     EnsureSodium();
     QByteArray sealed;
@@ -483,7 +483,7 @@ SecretBytes OpenListKey(const SealedListHeader &header, const QByteArray &public
         if (sealed.isEmpty() && person.publicKey == publicKey)
             sealed = person.sealedKey;
     if (sealed.isEmpty())
-        throw SealedListError(QStringLiteral("Nøkkelen din har ikke tilgang til den krypterte passordlisten."));
+        throw EncryptedListError(QStringLiteral("Nøkkelen din har ikke tilgang til den krypterte passordlisten."));
     return openSealedKey(sealed, publicKey, secretKey);
 }
 
@@ -493,7 +493,7 @@ SecretBytes OpenSealedListKey(const QByteArray &sealed, const PersonKeyPair &key
     return openSealedKey(sealed, keys.publicKey, keys.secretKey);
 }
 
-bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBytes &listKey, const ByteEdits &edits,
+bool OpenTouchedSegments(char *body, const EncryptedListHead &known, const SecretBytes &listKey, const ByteEdits &edits,
                          qsizetype newSize)
 {
     EnsureSodium();
@@ -513,14 +513,14 @@ bool OpenTouchedSegments(char *body, const SealedListFile &known, const SecretBy
     return true;
 }
 
-// Seals `body` (the list file's bytes, `size` of them) where it stands, as WriteSealedListFile has
-// it, and describes the file it belongs in: its head is SealedListHeadBytes(sealed).
-static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, const SealedListFile *known,
-                        const ByteEdits *edits, CarriedSegments carried, int knownFile, SealedListFile &sealed,
+// Seals `body` (the list file's bytes, `size` of them) where it stands, as WriteEncryptedListFile has
+// it, and describes the file it belongs in: its head is EncryptedListHeadBytes(sealed).
+static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, const EncryptedListHead *known,
+                        const ByteEdits *edits, CarriedSegments carried, int knownFile, EncryptedListHead &sealed,
                         bool switchedOff = false)
 {
     EnsureSodium();
-    const SealedListHeader &header = sealing.header;
+    const EncryptedListHeader &header = sealing.header;
     const SecretBytes &listKey = *sealing.listKey;
     checkListKey(listKey);
     if (!sealing.signer || header.listId.size() != listIdBytes ||
@@ -533,7 +533,7 @@ static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, 
     const std::vector<PlannedSegment> plan =
         PlanSealedSegments(carry ? known->segments : std::vector<SealedSegment>(), carry ? *edits : ByteEdits(), size);
     const std::vector<qsizetype> knownAt = carry ? segmentStarts(*known) : std::vector<qsizetype>();
-    SealedListFile out;
+    EncryptedListHead out;
     out.version = signedFormat;
     out.switchedOff = switchedOff;
     out.header = header;
@@ -582,17 +582,17 @@ static int SealListBody(char *body, qsizetype size, const ListSealing &sealing, 
     return 0;
 }
 
-int WriteSealedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
-                        const SealedListFile *known, const ByteEdits *edits, CarriedSegments carried, int knownFile,
-                        SealedListFile *written, const std::function<void()> &carriedOver)
+int WriteEncryptedListFile(const QString &path, const ListSealing &sealing, char *body, qsizetype size,
+                           const EncryptedListHead *known, const ByteEdits *edits, CarriedSegments carried,
+                           int knownFile, EncryptedListHead *written, const std::function<void()> &carriedOver)
 {
-    SealedListFile sealed;
+    EncryptedListHead sealed;
     const int sealError = SealListBody(body, size, sealing, known, edits, carried, knownFile, sealed);
     if (carriedOver)
         carriedOver();
     if (sealError)
         return sealError;
-    const QByteArray head = SealedListHeadBytes(sealed);
+    const QByteArray head = EncryptedListHeadBytes(sealed);
     const int error = platform::writeFileAtomicallyWith(
         QFile::encodeName(path).toStdString(), platform::FileAccess::FolderGroup, [&](platform::FileSink &sink) {
             if (const int headError = sink.write(head.constData(), static_cast<size_t>(head.size())))
@@ -610,11 +610,11 @@ QByteArray SealListFile(const QByteArray &plainFile, const ListSealing &sealing)
     const qsizetype room = headSize(sealing.header, PlanSealedSegments({}, {}, plainFile.size()).size());
     QByteArray file(room + plainFile.size(), Qt::Uninitialized);
     std::memcpy(file.data() + room, plainFile.constData(), static_cast<size_t>(plainFile.size()));
-    SealedListFile sealed;
+    EncryptedListHead sealed;
     if (SealListBody(file.data() + room, plainFile.size(), sealing, nullptr, nullptr, CarriedSegments::FromFile, -1,
                      sealed) != 0)
-        throw SealedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
-    const QByteArray head = SealedListHeadBytes(sealed);
+        throw EncryptedListError(QStringLiteral("Passordlisten kunne ikke krypteres."));
+    const QByteArray head = EncryptedListHeadBytes(sealed);
     Q_ASSERT(head.size() == room);
     std::memcpy(file.data(), head.constData(), static_cast<size_t>(room));
     return file;
@@ -622,19 +622,19 @@ QByteArray SealListFile(const QByteArray &plainFile, const ListSealing &sealing)
 
 QByteArray SwitchedOffStatement(const ListSealing &sealing)
 {
-    SealedListFile sealed;
+    EncryptedListHead sealed;
     char nothing[1] = {};
     if (SealListBody(nothing, 0, sealing, nullptr, nullptr, CarriedSegments::FromFile, -1, sealed, true) != 0)
-        throw SealedListError(QStringLiteral("Erklæringen om at krypteringen er slått av, kunne ikke lages."));
-    return SealedListHeadBytes(sealed);
+        throw EncryptedListError(QStringLiteral("Erklæringen om at krypteringen er slått av, kunne ikke lages."));
+    return EncryptedListHeadBytes(sealed);
 }
 
-OpenedSealedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
+OpenedEncryptedList OpenListFileInPlace(QByteArray &file, const SecretBytes &listKey, const WhileOpening &meanwhile)
 {
     EnsureSodium();
-    OpenedSealedList opened;
-    opened.read = ReadSealedListHeader(file);
-    const SealedListFile &read = opened.read;
+    OpenedEncryptedList opened;
+    opened.read = ReadEncryptedListHead(file);
+    const EncryptedListHead &read = opened.read;
     checkListKey(listKey);
     opened.from = read.sealedFrom;
     unsigned char *const data = reinterpret_cast<unsigned char *>(file.data()) + read.sealedFrom;
@@ -676,7 +676,7 @@ QByteArray OpenListFile(const QByteArray &file, const SecretBytes &listKey)
     // Opened in a copy, whose opened bytes go wiped once the list's are taken from it.
     QByteArray copy(file.constData(), file.size());
     try {
-        const OpenedSealedList opened = OpenListFileInPlace(copy, listKey);
+        const OpenedEncryptedList opened = OpenListFileInPlace(copy, listKey);
         QByteArray list(copy.constData() + opened.from, opened.size);
         WipeBytes(copy);
         return list;

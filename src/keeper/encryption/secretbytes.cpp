@@ -1,4 +1,4 @@
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include "env/errors.h"
 

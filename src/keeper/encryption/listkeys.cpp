@@ -1,4 +1,4 @@
-#include "keeper/listseal.h"
+#include "keeper/encryption/listkeys.h"
 
 #include "keeper/passwordliststore.h"
 
@@ -20,7 +20,7 @@ QString encryptedNameIn(const QString &folder)
 }
 
 // Sets the signing key of `publicKey` (a person's or the recovery key's) in `header`.
-void setSignKey(SealedListHeader &header, const QByteArray &publicKey, const QByteArray &signKey)
+void setSignKey(EncryptedListHeader &header, const QByteArray &publicKey, const QByteArray &signKey)
 {
     if (header.recoveryPublicKey == publicKey)
         header.recoverySignKey = signKey;
@@ -31,28 +31,28 @@ void setSignKey(SealedListHeader &header, const QByteArray &publicKey, const QBy
 
 } // namespace
 
-std::shared_ptr<ListSeal> ListSeal::openFile(const QString &encryptedPath, PersonKeyPair keys,
+std::shared_ptr<ListKeys> ListKeys::openFile(const QString &encryptedPath, PersonKeyPair keys,
                                              const QString &trustFolder)
 {
     // The record first: a version that another copy of this person's writes meanwhile is then
     // newer than the record, never older.
     std::optional<ListTrustRecord> record = ReadListTrustRecord(trustFolder);
     const QByteArray file = PasswordListStore::readStored(encryptedPath);
-    return std::shared_ptr<ListSeal>(new ListSeal(file, std::move(keys), trustFolder, std::move(record)));
+    return std::shared_ptr<ListKeys>(new ListKeys(file, std::move(keys), trustFolder, std::move(record)));
 }
 
-ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder)
-    : ListSeal(file, std::move(keys), trustFolder,
+ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder)
+    : ListKeys(file, std::move(keys), trustFolder,
                trustFolder.isEmpty() ? std::nullopt : ReadListTrustRecord(trustFolder))
 {
 }
 
-ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder,
+ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder,
                    std::optional<ListTrustRecord> record)
     : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
       m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
 {
-    const SealedListFile read = ReadSealedListHeader(file);
+    const EncryptedListHead read = ReadEncryptedListHead(file);
     std::shared_ptr<const SecretBytes> listKey =
         sharedKey(OpenListKey(read.header, m_keys.publicKey, m_keys.secretKey));
     if (!m_trustFolder.isEmpty())
@@ -64,7 +64,7 @@ ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFold
                 if (record->holder == m_keys.publicKey)
                     try {
                         m_trustedKey = sharedKey(OpenSealedListKey(record->sealedListKey, m_keys));
-                    } catch (const SealedListError &) {
+                    } catch (const EncryptedListError &) {
                     }
                 m_kept = record->version;
             }
@@ -82,7 +82,7 @@ ListSeal::ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFold
     keepRecord();
 }
 
-ListSeal::ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder)
+ListKeys::ListKeys(EncryptedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder)
     : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
       m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder)), m_header(std::move(header)),
       m_listKey(sharedKey(std::move(listKey)))
@@ -93,7 +93,7 @@ ListSeal::ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair k
     }
 }
 
-TrustedVersion ListSeal::judge(const SealedListFile &read, const SecretBytes &listKey) const
+TrustedVersion ListKeys::judge(const EncryptedListHead &read, const SecretBytes &listKey) const
 {
     if (m_switchedOff && !m_switchedOff->listId.isEmpty() && read.header.listId == m_switchedOff->listId &&
         read.generation <= m_switchedOff->generation)
@@ -102,7 +102,7 @@ TrustedVersion ListSeal::judge(const SealedListFile &read, const SecretBytes &li
     return JudgeListVersion(read, &listKey, m_trusted ? &*m_trusted : nullptr, m_trustedKey.get(), m_fileName);
 }
 
-void ListSeal::adopt(TrustedVersion version, const SealedListFile &read,
+void ListKeys::adopt(TrustedVersion version, const EncryptedListHead &read,
                      std::shared_ptr<const SecretBytes> listKey) const
 {
     m_trusted = std::move(version);
@@ -112,7 +112,7 @@ void ListSeal::adopt(TrustedVersion version, const SealedListFile &read,
     m_listKey = std::move(listKey);
 }
 
-void ListSeal::keepRecord() const
+void ListKeys::keepRecord() const
 {
     if (m_trustFolder.isEmpty() || !m_trusted || m_trusted == m_kept)
         return;
@@ -129,9 +129,9 @@ void ListSeal::keepRecord() const
         m_kept = m_trusted;
 }
 
-QByteArray ListSeal::open(const QByteArray &stored) const
+QByteArray ListKeys::open(const QByteArray &stored) const
 {
-    const SealedListFile read = ReadSealedListHeader(stored);
+    const EncryptedListHead read = ReadEncryptedListHead(stored);
     std::shared_ptr<const SecretBytes> listKey;
     {
         const std::lock_guard lock(m_mutex);
@@ -150,9 +150,9 @@ QByteArray ListSeal::open(const QByteArray &stored) const
     return plain;
 }
 
-OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
+OpenedEncryptedList ListKeys::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
-    const SealedListFile read = ReadSealedListHeader(stored);
+    const EncryptedListHead read = ReadEncryptedListHead(stored);
     // The key is used out of the lock: `meanwhile` may take long, and reads may run beside.
     std::shared_ptr<const SecretBytes> listKey;
     bool readAgain = false;
@@ -173,7 +173,7 @@ OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &m
         const std::lock_guard lock(m_mutex);
         version = judge(read, *listKey);
     }
-    OpenedSealedList opened = OpenListFileInPlace(stored, *listKey, meanwhile);
+    OpenedEncryptedList opened = OpenListFileInPlace(stored, *listKey, meanwhile);
     const std::lock_guard lock(m_mutex);
     if (version) {
         adopt(std::move(*version), opened.read, std::move(listKey));
@@ -182,34 +182,34 @@ OpenedSealedList ListSeal::openInPlace(QByteArray &stored, const WhileOpening &m
     return opened;
 }
 
-void ListSeal::follow(const QByteArray &stored) const
+void ListKeys::follow(const QByteArray &stored) const
 {
     QByteArray plain = open(stored);
     WipeBytes(plain);
 }
 
-QByteArray ListSeal::seal(const QByteArray &plain) const { return SealListFile(plain, sealing()); }
+QByteArray ListKeys::seal(const QByteArray &plain) const { return SealListFile(plain, sealing()); }
 
-ListSealing ListSeal::sealing() const
+ListSealing ListKeys::sealing() const
 {
     const std::lock_guard lock(m_mutex);
     return sealingLocked(m_header, m_listKey);
 }
 
-ListSealing ListSeal::sealingFor(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
+ListSealing ListKeys::sealingFor(EncryptedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
 {
     const std::lock_guard lock(m_mutex);
     return sealingLocked(std::move(edited), std::move(listKey));
 }
 
-ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
+ListSealing ListKeys::sealingLocked(EncryptedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const
 {
-    const SealedListHeader &base = m_header;
+    const EncryptedListHeader &base = m_header;
     ListSealing sealing;
     sealing.signer = m_signer;
     sealing.listKey = std::move(listKey);
     sealing.generation = (m_trusted ? m_trusted->generation : 0) + 1;
-    SealedListHeader &header = sealing.header;
+    EncryptedListHeader &header = sealing.header;
     header = std::move(edited);
     if (header.listId.isEmpty()) {
         // A list of an earlier format gets its identity with its first signed version.
@@ -252,14 +252,14 @@ ListSealing ListSeal::sealingLocked(SealedListHeader edited, std::shared_ptr<con
     return sealing;
 }
 
-ListSeal::Resealing ListSeal::reseal(const QByteArray &stored,
-                                     const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
+ListKeys::Resealing ListKeys::reseal(const QByteArray &stored,
+                                     const std::function<void(EncryptedListHeader &, const SecretBytes &)> &edit,
                                      bool newListKey) const
 {
     Resealing result;
     result.plain = open(stored);
     const std::lock_guard lock(m_mutex);
-    SealedListHeader header = m_header;
+    EncryptedListHeader header = m_header;
     SecretBytes listKey = newListKey ? NewListKey() : m_listKey->copy();
     edit(header, listKey);
     if (newListKey) {
@@ -272,14 +272,14 @@ ListSeal::Resealing ListSeal::reseal(const QByteArray &stored,
     return result;
 }
 
-void ListSeal::wrote(const SealedListFile &written, const ListSealing &sealing) const
+void ListKeys::wrote(const EncryptedListHead &written, const ListSealing &sealing) const
 {
     const std::lock_guard lock(m_mutex);
     adopt(VersionOf(written), written, sealing.listKey);
     keepRecord();
 }
 
-SealedListHeader ListSeal::header() const
+EncryptedListHeader ListKeys::header() const
 {
     const std::lock_guard lock(m_mutex);
     return m_header;

@@ -1,4 +1,4 @@
-#include "keeper/personname.h"
+#include "keeper/encryption/personname.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "keeper/personkeyfile.h"
+#include "keeper/encryption/personkeyfile.h"
 
 #include "env/errors.h"
 #include "env/filelock.h"

@@ -1,6 +1,6 @@
-#include "keeper/listsigning.h"
+#include "keeper/encryption/listsigning.h"
 
-#include "keeper/bytefields.h"
+#include "keeper/encryption/bytefields.h"
 
 #include <sodium.h>
 

@@ -1,10 +1,10 @@
-#include "keeper/listtrust.h"
+#include "keeper/encryption/listtrust.h"
 
 #include "env/settings.h"
-#include "keeper/bytefields.h"
+#include "keeper/encryption/bytefields.h"
+#include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personname.h"
 #include "keeper/passwordlog.h"
-#include "keeper/personkeyfile.h"
-#include "keeper/personname.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -46,7 +46,7 @@ bool sameListKey(const SecretBytes &a, const SecretBytes &b)
 // Walks the changes of access that `read` carries past the trusted version, each checked against
 // who had access when it was made; the persons and the epoch they lead to must be those `read`
 // names. Returns why not, or an empty text.
-QString walkChanges(const SealedListFile &read, const SecretBytes *listKey, const TrustedVersion &trusted,
+QString walkChanges(const EncryptedListHead &read, const SecretBytes *listKey, const TrustedVersion &trusted,
                     const SecretBytes *trustedKey, const TrustedVersion &next)
 {
     QList<TrustedSigner> signers = trusted.signers;
@@ -158,7 +158,7 @@ QString canonicalFolder(const QString &dataFolder)
 
 } // namespace
 
-TrustedVersion VersionOf(const SealedListFile &read)
+TrustedVersion VersionOf(const EncryptedListHead &read)
 {
     TrustedVersion version;
     version.listId = read.header.listId;
@@ -179,8 +179,8 @@ void RefuseUntrustedList(const QString &text)
                                  .arg(text));
 }
 
-TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *listKey, const TrustedVersion *trusted,
-                                const SecretBytes *trustedKey, const QString &file)
+TrustedVersion JudgeListVersion(const EncryptedListHead &read, const SecretBytes *listKey,
+                                const TrustedVersion *trusted, const SecretBytes *trustedKey, const QString &file)
 {
     TrustedVersion next = VersionOf(read);
     if (trusted && !trusted->listId.isEmpty() && read.header.listId != trusted->listId && read.version >= 3)
@@ -194,7 +194,7 @@ TrustedVersion JudgeListVersion(const SealedListFile &read, const SecretBytes *l
                                     .arg(file));
         return next; // nothing in an unsigned list to judge by
     }
-    if (!SealedListSignatureHolds(read))
+    if (!EncryptedListSignatureHolds(read))
         RefuseUntrustedList(QStringLiteral("«%1» er ikke signert av en person med tilgang.").arg(file));
     if (!trusted)
         return next; // the first opening trusts what it finds
@@ -265,31 +265,31 @@ QString SwitchedOffStatementPathBeside(const QString &plainPath)
     return QFileInfo(plainPath).absolutePath() + QStringLiteral("/passordliste.ukryptert");
 }
 
-static std::optional<SealedListFile> readStatement(const QString &path)
+static std::optional<EncryptedListHead> readStatement(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     try {
-        SealedListFile statement = ReadSwitchedOffStatement(file.read(16 << 20));
-        if (!SealedListSignatureHolds(statement))
+        EncryptedListHead statement = ReadSwitchedOffStatement(file.read(16 << 20));
+        if (!EncryptedListSignatureHolds(statement))
             return std::nullopt;
         return statement;
-    } catch (const SealedListError &) {
+    } catch (const EncryptedListError &) {
         return std::nullopt;
     }
 }
 
 bool SwitchedOffStatementHolds(const QString &statementPath, const QByteArray &encrypted)
 {
-    const std::optional<SealedListFile> statement = readStatement(statementPath);
+    const std::optional<EncryptedListHead> statement = readStatement(statementPath);
     if (!statement)
         return false;
     try {
-        const SealedListFile list = ReadSealedListHeader(encrypted);
-        return SealedListSignatureHolds(list) && statement->header == list.header &&
+        const EncryptedListHead list = ReadEncryptedListHead(encrypted);
+        return EncryptedListSignatureHolds(list) && statement->header == list.header &&
                statement->generation == list.generation + 1;
-    } catch (const SealedListError &) {
+    } catch (const EncryptedListError &) {
         return false;
     }
 }
@@ -304,7 +304,7 @@ void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encr
     if (!record || record->form != ListTrustRecord::Form::Encrypted || encryptedThere || QFileInfo::exists(encrypted))
         return;
     const QString statementPath = SwitchedOffStatementPathBeside(plainPath);
-    const std::optional<SealedListFile> statement = readStatement(statementPath);
+    const std::optional<EncryptedListHead> statement = readStatement(statementPath);
     if (statement && statement->generation > record->version.generation) {
         try {
             const TrustedVersion off = JudgeListVersion(*statement, nullptr, &record->version, nullptr, statementPath);

@@ -1,8 +1,8 @@
-#include "keeper/accessrequest.h"
+#include "keeper/encryption/accessrequest.h"
 
 #include "env/textlines.h"
-#include "keeper/personkey.h"
-#include "keeper/personname.h"
+#include "keeper/encryption/personkey.h"
+#include "keeper/encryption/personname.h"
 #include "platform/atomicwrite.h"
 
 #include <QDateTime>

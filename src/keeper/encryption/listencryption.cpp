@@ -1,15 +1,15 @@
-#include "keeper/listencryption.h"
+#include "keeper/encryption/listencryption.h"
 
 #include "env/errors.h"
 #include "env/eventlog.h"
 #include "env/filelock.h"
 #include "env/settings.h"
 #include "env/textlines.h"
-#include "keeper/listtrust.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
-#include "keeper/recoverykey.h"
 #include "platform/atomicwrite.h"
 
 #include <QDateTime>
@@ -379,7 +379,7 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     result.recoverySeed = NewRecoverySeed();
     const PersonKeyPair recovery = KeyPairFromSeed(result.recoverySeed);
     auto listKey = std::make_shared<const SecretBytes>(NewListKey());
-    SealedListHeader header;
+    EncryptedListHeader header;
     header.listId = QByteArray(16, '\0');
     randombytes_buf(header.listId.data(), static_cast<size_t>(header.listId.size()));
     header.epoch = 1;
@@ -389,18 +389,18 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     const QByteArray publicKey = keys.publicKey;
     const QByteArray signKey = ListSignerOf(keys).signKey;
     result.seal =
-        std::make_shared<ListSeal>(header, listKey->copy(), std::move(keys), QFileInfo(plainPath).absolutePath());
+        std::make_shared<ListKeys>(header, listKey->copy(), std::move(keys), QFileInfo(plainPath).absolutePath());
     // The first version gives its maker access, signed by them: the first of the list's changes.
     header.persons.append(
         {person, person, QDateTime::currentSecsSinceEpoch(), publicKey, SealListKeyFor(publicKey, *listKey), signKey});
     const ListSealing sealing = result.seal->sealingFor(header, listKey);
-    SealedListFile written;
+    EncryptedListHead written;
     QByteArray body = plain;
     switchForm(
         true, encryptedPath,
         [&](const QString &staging) {
-            return WriteSealedListFile(staging, sealing, body.data(), body.size(), nullptr, nullptr,
-                                       CarriedSegments::FromFile, -1, &written);
+            return WriteEncryptedListFile(staging, sealing, body.data(), body.size(), nullptr, nullptr,
+                                          CarriedSegments::FromFile, -1, &written);
         },
         plainPath, QStringLiteral("Passordlisten er ikke kryptert."), plainPath);
     // A statement that an earlier encrypted list was switched off speaks of another list now.
@@ -409,7 +409,7 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
     return result;
 }
 
-void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListSeal &seal)
+void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal)
 {
     const FileChangeLock lock(plainPath);
     takeLock(lock, plainPath);
@@ -426,16 +426,16 @@ void DecryptList(const QString &plainPath, const QString &encryptedPath, const L
         if (sealing.header != seal.header()) {
             // The statement names the persons as the list does: a signing key this person has not
             // made known yet goes into a version of the list first.
-            SealedListFile written;
+            EncryptedListHead written;
             QByteArray body = plain;
-            if (const int error = WriteSealedListFile(encryptedPath, sealing, body.data(), body.size(), nullptr,
-                                                      nullptr, CarriedSegments::FromFile, -1, &written))
+            if (const int error = WriteEncryptedListFile(encryptedPath, sealing, body.data(), body.size(), nullptr,
+                                                         nullptr, CarriedSegments::FromFile, -1, &written))
                 throw ListFileError(fileCreateErrorText(encryptedPath, error) +
                                     QStringLiteral(" Krypteringen er ikke slått av."));
             seal.wrote(written, sealing);
             sealing = seal.sealing();
         }
-    } catch (const SealedListError &error) {
+    } catch (const EncryptedListError &error) {
         throw ListFileError(QStringLiteral("\"%1\": %2").arg(encryptedPath, error.text()));
     }
     // Signed, and left beside the plain list, so that the others who had access know that a person

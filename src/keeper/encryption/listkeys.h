@@ -1,14 +1,14 @@
 #pragma once
 // What a copy of the program needs to read and write an encrypted list: the key pair it opens
 // the list with (a person's, or the recovery key's), the list key with the header it came from,
-// and the version of the list it trusts (keeper/listtrust.h). Another copy may have changed the
+// and the version of the list it trusts (keeper/encryption/listtrust.h). Another copy may have changed the
 // header since (given or removed access, which makes a new list key): every read of the file takes
 // the header as it is then, once that version is judged trustworthy, and opens the list key anew
 // when it has changed, so that a write seals the list for exactly the persons the file names.
 // Every version it writes is signed with the seal's key and raises the generation.
-#include "keeper/listtrust.h"
-#include "keeper/personkey.h"
-#include "keeper/sealedlist.h"
+#include "keeper/encryption/listfileformat.h"
+#include "keeper/encryption/listtrust.h"
+#include "keeper/encryption/personkey.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,71 +17,72 @@
 #include <mutex>
 #include <optional>
 
-class ListSeal {
+class ListKeys {
 public:
     // Opens the list key of `file` (an encrypted list's bytes) with `keys`. What this person
     // trusts of the list in `trustFolder` (its data folder) is judged by and kept; with no folder,
-    // only what the seal itself has seen. Throws SealedListError when the file is not whole or
+    // only what the seal itself has seen. Throws EncryptedListError when the file is not whole or
     // `keys` has no access, UntrustedListError when it cannot be trusted.
     // `file` must have been read after the record was: see openFile().
-    ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder = QString());
+    ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder = QString());
     // The same for the encrypted list at `encryptedPath`, read after the record of it, so that a
     // version written meanwhile by another copy of this person's is never taken for an older one.
     // Throws as the constructor, and ListFileError when the file cannot be read.
-    static std::shared_ptr<ListSeal> openFile(const QString &encryptedPath, PersonKeyPair keys,
+    static std::shared_ptr<ListKeys> openFile(const QString &encryptedPath, PersonKeyPair keys,
                                               const QString &trustFolder);
     // A seal for a list not yet written: `header` names the list (no persons yet: sealingFor
     // gives them), `listKey` is its key.
-    ListSeal(SealedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder = QString());
+    ListKeys(EncryptedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder = QString());
 
     // The list file's bytes from the encrypted file's; the header there becomes this seal's.
-    // Throws SealedListError or UntrustedListError.
+    // Throws EncryptedListError or UntrustedListError.
     QByteArray open(const QByteArray &stored) const;
     // open(), for the header alone: the list's bytes are wiped at once.
     void follow(const QByteArray &stored) const;
     // open() where `stored` stands, without a second copy of a long list: the list file's bytes
     // are then in `stored` where the answer says. Throws as open(); `stored` is then of no further
     // use. `meanwhile` as OpenListFileInPlace has it.
-    OpenedSealedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}) const;
+    OpenedEncryptedList openInPlace(QByteArray &stored, const WhileOpening &meanwhile = {}) const;
 
     // The encrypted file's bytes for the list file's bytes `plain`: the next version, as sealing()
     // has it. The seal reads on from it once it is read back (or told with wrote()).
     QByteArray seal(const QByteArray &plain) const;
-    // What the next version is sealed under (WriteSealedListFile): the header last read, signed
+    // What the next version is sealed under (WriteEncryptedListFile): the header last read, signed
     // by this seal's key, with the generation after the one last read or written.
     ListSealing sealing() const;
     // The same for `edited`, the header last read as a change of access makes it, under `listKey`:
     // each person given or removed becomes a signed change of access.
-    ListSealing sealingFor(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const;
+    ListSealing sealingFor(EncryptedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const;
 
     // The encrypted file `stored` opened and its header changed by `edit`, which gets the list key
     // to seal for a new person. With `newListKey` the list goes under a new list key, sealed in
     // turn for every person the edited header names and for the recovery key, and a new epoch.
-    // Throws SealedListError or UntrustedListError as open() does; the seal takes the change once
+    // Throws EncryptedListError or UntrustedListError as open() does; the seal takes the change once
     // it is written (wrote()).
     struct Resealing {
         QByteArray plain;
         ListSealing sealing;
     };
-    Resealing reseal(const QByteArray &stored, const std::function<void(SealedListHeader &, const SecretBytes &)> &edit,
+    Resealing reseal(const QByteArray &stored,
+                     const std::function<void(EncryptedListHeader &, const SecretBytes &)> &edit,
                      bool newListKey) const;
     // `written` is on disk now, written under `sealing`: the version this seal trusts and reads on.
-    void wrote(const SealedListFile &written, const ListSealing &sealing) const;
+    void wrote(const EncryptedListHead &written, const ListSealing &sealing) const;
 
-    SealedListHeader header() const;
+    EncryptedListHeader header() const;
     const QByteArray &publicKey() const { return m_keys.publicKey; }
     // When this person had no record of the list before this seal opened it: their own entry
     // (who gave the access, and when), to be told.
     const std::optional<ListPerson> &firstTrusted() const { return m_firstTrusted; }
 
 private:
-    ListSeal(const QByteArray &file, PersonKeyPair keys, QString trustFolder, std::optional<ListTrustRecord> record);
+    ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder, std::optional<ListTrustRecord> record);
     // Judges `read` (its list key `listKey`): the version to trust once it has opened. Under m_mutex.
-    TrustedVersion judge(const SealedListFile &read, const SecretBytes &listKey) const;
+    TrustedVersion judge(const EncryptedListHead &read, const SecretBytes &listKey) const;
     // Takes `version` as the one trusted and read on. Under m_mutex.
-    void adopt(TrustedVersion version, const SealedListFile &read, std::shared_ptr<const SecretBytes> listKey) const;
+    void adopt(TrustedVersion version, const EncryptedListHead &read, std::shared_ptr<const SecretBytes> listKey) const;
     void keepRecord() const;
-    ListSealing sealingLocked(SealedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const;
+    ListSealing sealingLocked(EncryptedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const;
 
     PersonKeyPair m_keys;
     std::shared_ptr<const ListSigner> m_signer;
@@ -89,7 +90,7 @@ private:
     QString m_fileName; // as the texts name the file
     std::optional<ListPerson> m_firstTrusted;
     mutable std::mutex m_mutex; // reads may run beside the window
-    mutable SealedListHeader m_header;
+    mutable EncryptedListHeader m_header;
     // Shared with the loads and changes that use it meanwhile, so that none needs a copy of it.
     mutable std::shared_ptr<const SecretBytes> m_listKey;
     mutable std::optional<TrustedVersion> m_trusted;

@@ -5,7 +5,7 @@
 // Argon2id; the derivation's parameters are recorded in the file. docs/kryptert-passordliste.md
 // describes the bytes.
 #include "env/errors.h"
-#include "keeper/secretbytes.h"
+#include "keeper/encryption/secretbytes.h"
 
 #include <QByteArray>
 #include <QString>

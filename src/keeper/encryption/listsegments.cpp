@@ -1,4 +1,4 @@
-#include "keeper/sealedsegments.h"
+#include "keeper/encryption/listsegments.h"
 
 #include <algorithm>
 
