@@ -4,6 +4,8 @@ add_library(kodeskrin_gui STATIC
     src/app/application.cpp
     src/app/besidethread.cpp
     src/app/mainform.cpp
+    src/app/listunlock.cpp
+    src/app/idlelock.cpp
     src/app/nyttpassordform.cpp
     src/app/slettpassordform.cpp
     src/app/reserverform.cpp

@@ -4,6 +4,8 @@
 #include "app/fonoform.h"
 #include "app/hjelpform.h"
 #include "app/icons.h"
+#include "app/idlelock.h"
+#include "app/listunlock.h"
 #include "app/nyttpassordform.h"
 #include "app/passfraseform.h"
 #include "app/passordstate.h"
@@ -56,37 +58,6 @@
 namespace {
 
 const QString placementName = QStringLiteral("KodeSkrinMainForm");
-int g_idleMinuteMs = 60 * 1000;
-// The longest idle wait a timer holds (its interval is an int of milliseconds).
-constexpr int longestIdleMinutes = 35000;
-
-// Starts the idle lock's wait anew at every key and mouse use anywhere in the program.
-class IdleWatch : public QObject {
-public:
-    IdleWatch(QTimer *timer, QObject *parent) : QObject(parent), m_timer(timer) {}
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (!m_timer->isActive())
-            return false;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-            m_timer->start();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    QTimer *m_timer;
-};
-
 FolderDialogHandler &folderDialogHandler()
 {
     static FolderDialogHandler handler;
@@ -132,20 +103,6 @@ QToolButton *textButton(QWidget *parent, const QRect &place, const QString &capt
 
 } // namespace
 
-int IdleLockMinutes()
-{
-    const QString remembered = CurrentSection();
-    SelectStandardSection();
-    const QString text = ReadSettingString(QStringLiteral("LaasEtterMinutter"));
-    SelectSection(remembered);
-    qint32 minutes = 0;
-    if (!parseSettingInteger(text, &minutes) || minutes < 0)
-        minutes = 0;
-    return std::min(minutes, longestIdleMinutes);
-}
-
-void TMainForm::setIdleMinuteForTests(int ms) { g_idleMinuteMs = ms; }
-
 FolderDialogHandler SetFolderDialogHandler(FolderDialogHandler handler)
 {
     return std::exchange(folderDialogHandler(), std::move(handler));
@@ -163,25 +120,21 @@ TMainForm::TMainForm(QWidget *parent)
     setFont(windowFont);
     buildControls();
     buildMenus();
-    // Any key or mouse use anywhere in the program puts the idle lock off.
-    m_idleTimer = new QTimer(this);
-    m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, [this] {
-        // A change that is being written finishes first; one that cannot be written keeps the
-        // list open until it can.
-        if (m_list->isCommitting() || m_list->isLoading() || m_askingForKey) {
-            m_idleTimer->start();
-            return;
-        }
+    m_unlock = std::make_unique<ListUnlock>(this, m_list, [this](const QString &plain, std::shared_ptr<ListKeys> keys) {
+        m_programSelects = true;
         try {
-            Laas1Click();
-        } catch (const std::exception &) {
-            m_idleTimer->start();
+            m_list->openEncrypted(plain, std::move(keys));
+            PassordListe->selectionModel()->clear();
+        } catch (...) {
+            m_programSelects = false;
+            throw;
         }
+        m_programSelects = false;
     });
-    connect(m_list, &SharedPasswordList::stateChanged, this, [this] { followIdleLock(); });
+    new IdleLock(
+        m_list, [this] { return m_list->isCommitting() || m_list->isLoading() || m_unlock->asking(); },
+        [this] { Laas1Click(); }, this);
     connect(m_list, &SharedPasswordList::tell, this, [](const QString &text) { ShowErrorBox(text); });
-    qApp->installEventFilter(new IdleWatch(m_idleTimer, this));
     showListState();
     // A fixed single border: the client area is 258 x 366 under the menu bar.
     setFixedSize(258, 366 + menuBar()->sizeHint().height());
@@ -659,175 +612,7 @@ void TMainForm::Avslutt1Click() { close(); }
 
 void TMainForm::Systeminformasjon1Click() { ShowSysInfo(); }
 
-void TMainForm::unlockList()
-{
-    if (m_askingForKey || !m_list->isLocked())
-        return;
-    const QScopedValueRollback asking(m_askingForKey, true);
-    const QString plain = PasswordListPath();
-    const QString encrypted = EncryptedListPathBeside(plain);
-    // Who the file names is read without a key: a person it does not name is told so at once.
-    EncryptedListHeader header;
-    try {
-        header = ReadEncryptedListHead(PasswordListStore::readStored(encrypted)).header;
-    } catch (const EncryptedListError &error) {
-        throw KodeskrinError(QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
-    }
-    const QByteArray publicKey = HasPersonKey() ? PersonPublicKey() : QByteArray();
-    const bool named =
-        !publicKey.isEmpty() && std::any_of(header.persons.cbegin(), header.persons.cend(),
-                                            [&](const ListPerson &person) { return person.publicKey == publicKey; });
-
-    // The file is read again when the key is there: it may have changed while the user typed.
-    std::shared_ptr<ListKeys> seal;
-    const auto openWith = [&](PersonKeyPair keys) {
-        seal = ListKeys::openFile(encrypted, std::move(keys), QFileInfo(plain).absolutePath());
-    };
-    const auto recover = [&](const QString &typedKey) {
-        openWith(KeyPairFromSeed(ParseRecoveryKey(typedKey)));
-        // An opening with the recovery key is on record before anything of the list is shown.
-        try {
-            AppendRecoveryKeyOpeningLine();
-        } catch (const KodeskrinError &error) {
-            seal.reset();
-            throw KodeskrinError(error.text() + QStringLiteral(" Passordlisten er ikke åpnet."));
-        }
-    };
-    // At start the key may come from the desktop's keyring; after a lock the passphrase is asked.
-    // The keyring is asked once per opening: a locked keyring asks its own question each time.
-    std::optional<bool> inKeyring;
-    if (named && !m_keyringTried) {
-        m_keyringTried = true;
-        std::optional<PersonKeyPair> remembered = RememberedPersonKey(publicKey);
-        inKeyring = remembered.has_value();
-        if (remembered) {
-            try {
-                openWith(std::move(*remembered));
-            } catch (const EncryptedListError &) {
-                seal.reset(); // the file is read again below, with the passphrase, and says why
-            }
-        }
-    }
-    if (named && !seal) {
-        TPassfraseForm form(this, TPassfraseForm::Purpose::OpenList);
-        const KeyringState keyring = PersonKeyringState();
-        const bool remembered =
-            keyring.available && (inKeyring ? *inKeyring : RememberedPersonKey(publicKey).has_value());
-        form.offerRemembering(keyring, remembered);
-        PersonKeyPair toRemember;
-        form.setPassphraseHandler([&](const SecretBytes &passphrase) {
-            PersonKeyPair keys = OpenPersonKeyFile(passphrase);
-            if (form.remembers())
-                toRemember = {keys.publicKey, keys.secretKey.copy()};
-            try {
-                openWith(std::move(keys));
-            } catch (const EncryptedListError &error) {
-                // The key is right and the file names this person: the file itself does not open.
-                throw KodeskrinError(
-                    QStringLiteral("\"%1\": %2 Passordlisten er ikke endret.").arg(encrypted, error.text()));
-            }
-        });
-        form.setRecoveryKeyHandler(recover);
-        form.exec();
-        // The list opens whatever the keyring says; a keyring that refuses is told about.
-        if (seal && !form.takesRecoveryKey()) {
-            try {
-                if (!toRemember.publicKey.isEmpty())
-                    RememberPersonKey(toRemember);
-                else if (remembered)
-                    ForgetPersonKey(publicKey);
-            } catch (const KodeskrinError &error) {
-                ShowErrorBox(error.text());
-            }
-        }
-    } else if (!named) {
-        TIngenTilgangForm form(this, QFileInfo(plain).absolutePath(), recover);
-        form.exec();
-    }
-    if (!seal)
-        return;
-    const std::optional<ListPerson> firstTrusted = seal->firstTrusted();
-    m_programSelects = true;
-    try {
-        m_list->openEncrypted(plain, std::move(seal));
-        PassordListe->selectionModel()->clear();
-    } catch (...) {
-        m_programSelects = false;
-        throw;
-    }
-    m_programSelects = false;
-    if (firstTrusted && m_list->isEncrypted())
-        ShowMessageBox(QStringLiteral("Tilgang"), FirstTrustText(*firstTrusted));
-    // Opened with the recovery sheet, most likely for a lost passphrase: a new key is offered now.
-    if (openedWithRecoveryKey()) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Ny nøkkel"),
-                        QStringLiteral("Du åpnet listen med gjenopprettingsnøkkelen. Vil du lage en ny nøkkel med en "
-                                       "ny passfrase nå?\n\n"
-                                       "Den nye nøkkelen får tilgang til listen, og den gamle nøkkelen din mister "
-                                       "tilgangen."),
-                        QMessageBox::NoButton, this);
-        box.setTextFormat(Qt::PlainText);
-        QPushButton *yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("&Nei"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        if (box.clickedButton() == yes)
-            renewPersonKey();
-    }
-}
-
-bool TMainForm::openedWithRecoveryKey() const
-{
-    const std::shared_ptr<ListKeys> &seal = m_list->seal();
-    return m_list->isEncrypted() && seal && seal->publicKey() == seal->header().recoveryPublicKey;
-}
-
-void TMainForm::renewPersonKey()
-{
-    const std::shared_ptr<ListKeys> recoverySeal = m_list->seal();
-    if (!openedWithRecoveryKey())
-        return;
-    const QString plain = m_list->plainPath();
-    const QString encrypted = EncryptedListPathBeside(plain);
-    // A key the keyring remembered is replaced there by the new one.
-    QByteArray oldPublicKey;
-    try {
-        if (HasPersonKey())
-            oldPublicKey = PersonPublicKey();
-    } catch (const KodeskrinError &) {
-        // A damaged key file is replaced; nothing of it can be in the keyring.
-    }
-    const bool remembered =
-        !oldPublicKey.isEmpty() && PersonKeyringState().available && RememberedPersonKey(oldPublicKey).has_value();
-    RenewedPersonKey renewed;
-    TPassfraseForm form(this, TPassfraseForm::Purpose::NewKey);
-    form.setPassphraseHandler(
-        [&](const SecretBytes &passphrase) { renewed = RenewPersonKey(plain, encrypted, *recoverySeal, passphrase); });
-    if (form.exec() != QDialog::Accepted || renewed.keys.publicKey.isEmpty())
-        return;
-    if (remembered) {
-        try {
-            RememberPersonKey(renewed.keys);
-            ForgetPersonKey(oldPublicKey);
-        } catch (const KodeskrinError &error) {
-            ShowErrorBox(error.text());
-        }
-    }
-    // From now on the list is open as with the passphrase: with this person's new key.
-    auto seal = ListKeys::openFile(encrypted, std::move(renewed.keys), QFileInfo(plain).absolutePath());
-    m_programSelects = true;
-    try {
-        m_list->openEncrypted(plain, std::move(seal));
-    } catch (...) {
-        m_programSelects = false;
-        throw;
-    }
-    m_programSelects = false;
-    ShowMessageBox(QStringLiteral("Ny nøkkel"),
-                   QStringLiteral("Du har en ny nøkkel, låst med den nye passfrasen, og den har tilgang til listen. "
-                                  "Bruk den nye passfrasen neste gang du åpner listen."));
-}
+void TMainForm::unlockList() { m_unlock->unlock(); }
 
 void TMainForm::closePasswordDialogs()
 {
@@ -856,15 +641,6 @@ void TMainForm::Laas1Click()
     m_clipboard->clearIfStillOurs();
     m_copyNotice->hide();
     NrEdit->clear();
-}
-
-void TMainForm::followIdleLock()
-{
-    const int minutes = m_list->isEncrypted() ? IdleLockMinutes() : 0;
-    if (minutes <= 0)
-        m_idleTimer->stop();
-    else if (!m_idleTimer->isActive())
-        m_idleTimer->start(minutes * g_idleMinuteMs);
 }
 
 bool TMainForm::personKeys(PersonKeyPair &keys)
@@ -932,8 +708,8 @@ void TMainForm::ByttPassfrase1Click()
     if (!m_list->isEncrypted())
         return;
     // Open with the recovery key, the passphrase is most likely lost: a new key takes its place.
-    if (openedWithRecoveryKey()) {
-        renewPersonKey();
+    if (m_unlock->openedWithRecoveryKey()) {
+        m_unlock->renewPersonKey();
         return;
     }
     if (!HasPersonKey()) {
@@ -975,7 +751,7 @@ void TMainForm::Deltmappe1Click()
     // of the list found there.
     closePasswordDialogs();
     NrEdit->clear();
-    m_keyringTried = false;
+    m_unlock->askKeyringAgain();
     openfile();
 }
 

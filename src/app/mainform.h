@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ListUnlock;
 class PasswordClipboard;
 class PasswordListModel;
 class SharedPasswordList;
@@ -24,10 +26,6 @@ class THjelpForm;
 class TNyttPassordForm;
 class TReserverForm;
 class TSlettPassordForm;
-
-// The idle minutes after which an open encrypted list is locked: "LaasEtterMinutter" in the section
-// "STANDARD" of the settings; 0, missing or not a number: never.
-int IdleLockMinutes();
 
 // How the window asks for a folder: the folder dialog (QFileDialog::getExistingDirectory) over
 // `parent`, with `caption`, opened at `folder`. Returns the folder chosen, or empty when the user
@@ -137,9 +135,6 @@ public:
     // Asks for a data folder, checks it, keeps it in the settings and opens the list there.
     void Deltmappe1Click();
 
-    // How long an idle "minute" lasts before the window locks; tests make it short.
-    static void setIdleMinuteForTests(int ms);
-
 signals:
     // The window has closed: the program ends.
     void closed();
@@ -168,15 +163,8 @@ private:
     // This person's key pair for switching the list on: opened with the passphrase, or made with a
     // new one on first need. False when the user gave up.
     bool personKeys(PersonKeyPair &keys);
-    // Whether the list is open with the recovery key rather than a person's key.
-    bool openedWithRecoveryKey() const;
-    // With the list open with the recovery key: a new key for this person under a new passphrase,
-    // given access in place of the old one (RenewPersonKey); the list is then open with it.
-    void renewPersonKey();
     // Closes the dialogs that show a password, and forgets what they held.
     void closePasswordDialogs();
-    // Starts or stops the idle lock as the list is open encrypted or not.
-    void followIdleLock();
 
     THjelpForm *m_hjelpForm = nullptr;
     TNyttPassordForm *m_nyttPassordForm = nullptr;
@@ -192,8 +180,5 @@ private:
     QLabel *m_copyNotice = nullptr;
     QTimer *m_copyNoticeTimer = nullptr;
     bool m_programSelects = false;
-    bool m_askingForKey = false;
-    // The desktop's keyring is asked for the key once, at start.
-    bool m_keyringTried = false;
-    QTimer *m_idleTimer = nullptr;
+    std::unique_ptr<ListUnlock> m_unlock;
 };

@@ -2,6 +2,7 @@
 // and refreshed through the encrypted file, switched on and off from the menu, locked, and left
 // alone when it cannot be trusted (damaged, both forms on disk, a person without access).
 #include "app/fonoform.h"
+#include "app/idlelock.h"
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passfraseform.h"
@@ -278,7 +279,7 @@ void TestEncryptedWindow::cleanup()
 {
     m_form.reset();
     m_recoverySeed = SecretBytes();
-    TMainForm::setIdleMinuteForTests(60 * 1000);
+    IdleLock::setMinuteForTests(60 * 1000);
     SharedPasswordList::setRefreshDelayForTests(150);
     SharedPasswordList::setPollAlwaysForTests(false);
     m_env.reset();
@@ -618,7 +619,7 @@ void TestEncryptedWindow::lockEmptiesTheWindowAndForgetsTheKey()
     if (idle) {
         SelectStandardSection();
         WriteSettingString(QStringLiteral("LaasEtterMinutter"), QStringLiteral("2"));
-        TMainForm::setIdleMinuteForTests(100);
+        IdleLock::setMinuteForTests(100);
     }
     encryptForThisPerson(threeLines());
     startAndOpen();
@@ -706,7 +707,7 @@ void TestEncryptedWindow::lockLeavesNoPasswordInMemory()
     if (idle) {
         SelectStandardSection();
         WriteSettingString(QStringLiteral("LaasEtterMinutter"), QStringLiteral("2"));
-        TMainForm::setIdleMinuteForTests(300);
+        IdleLock::setMinuteForTests(300);
     }
     const int count = 200;
     const std::set<LetterHash> secrets = encryptSecretsElsewhere(count);
