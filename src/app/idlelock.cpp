@@ -1,7 +1,6 @@
 #include "app/idlelock.h"
 
-#include "env/inidocument.h"
-#include "env/settings.h"
+#include "env/settingkeys.h"
 #include "keeper/sharedpasswordlist.h"
 
 #include <QApplication>
@@ -47,20 +46,13 @@ private:
 
 int IdleLockMinutes()
 {
-    const QString remembered = CurrentSection();
-    SelectStandardSection();
-    const QString text = ReadSettingString(QStringLiteral("LaasEtterMinutter"));
-    SelectSection(remembered);
-    qint32 minutes = 0;
-    if (!parseSettingInteger(text, &minutes) || minutes < 0)
-        minutes = 0;
-    return std::min(minutes, longestIdleMinutes);
+    const qint32 minutes = SettingNumber(Setting::LockAfterMinutes);
+    return std::clamp(minutes, 0, longestIdleMinutes);
 }
 
 void IdleLock::setMinuteForTests(int ms) { g_idleMinuteMs = ms; }
 
-IdleLock::IdleLock(SharedPasswordList *list, std::function<bool()> busy, std::function<void()> lock,
-                   QObject *parent)
+IdleLock::IdleLock(SharedPasswordList *list, std::function<bool()> busy, std::function<void()> lock, QObject *parent)
     : QObject(parent), m_list(list), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);

@@ -20,6 +20,7 @@
 #include "env/inidocument.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
+#include "env/settingkeys.h"
 #include "env/settings.h"
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
@@ -455,12 +456,9 @@ void TMainForm::suggestEncryptionOnce()
     const QString folder = QFileInfo(plain).absolutePath();
     if (m_list->state() != SharedPasswordList::State::Plain || !QFileInfo::exists(plain) || !DataFolderIsShared(folder))
         return;
-    const QString remembered = CurrentSection();
-    SelectStandardSection();
-    const bool told = ReadSettingString(QStringLiteral("KrypteringForeslaattFor")) == folder;
+    const bool told = SettingText(Setting::EncryptionSuggestedFor) == folder;
     if (!told)
-        WriteSettingString(QStringLiteral("KrypteringForeslaattFor"), folder);
-    SelectSection(remembered);
+        SetSetting(Setting::EncryptionSuggestedFor, folder);
     if (told || !ConfirmListSwitch(this, QStringLiteral("Krypter passordlisten"),
                                    QStringLiteral("Passordlisten ligger i en mappe som andre deler (\"%1\"), og den er "
                                                   "ikke kryptert: alle som kan lese mappen, kan lese passordene.\n\n"

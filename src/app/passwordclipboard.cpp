@@ -1,7 +1,6 @@
 #include "app/passwordclipboard.h"
 
-#include "env/inidocument.h"
-#include "env/settings.h"
+#include "env/settingkeys.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -10,7 +9,6 @@
 
 namespace {
 
-constexpr int defaultCopySeconds = 15;
 // The longest wait a timer can hold, in whole seconds (its interval is an int of milliseconds).
 constexpr int longestCopySeconds = 2'000'000;
 
@@ -25,15 +23,9 @@ QClipboard *systemClipboard()
 
 int PasswordCopySeconds()
 {
-    const QString remembered = CurrentSection();
-    SelectStandardSection();
-    const QString text = ReadSettingString(QStringLiteral("KopierTidSekunder"));
-    SelectSection(remembered);
     // A value that is not a number must not leave passwords on the clipboard for good.
-    qint32 seconds = defaultCopySeconds;
-    if (!parseSettingInteger(text, &seconds) || seconds < 0)
-        seconds = defaultCopySeconds;
-    return std::min(seconds, longestCopySeconds);
+    const qint32 seconds = SettingNumber(Setting::CopySeconds);
+    return seconds < 0 ? SettingFallbackNumber(Setting::CopySeconds) : std::min(seconds, longestCopySeconds);
 }
 
 PasswordClipboard::PasswordClipboard(QObject *parent) : QObject(parent)

@@ -6,6 +6,7 @@ add_library(kodeskrin_core STATIC
     src/env/inidocument.cpp
     src/env/eventlog.cpp
     src/env/settings.cpp
+    src/env/settingkeys.cpp
     src/env/common.cpp
     src/env/messages.cpp
     src/env/startup.cpp

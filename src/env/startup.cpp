@@ -3,6 +3,7 @@
 #include "env/common.h"
 #include "env/eventlog.h"
 #include "env/housekeeping.h"
+#include "env/settingkeys.h"
 #include "env/settings.h"
 #include "platform/folders.h"
 
@@ -89,10 +90,7 @@ void BuildFolderTree()
 
     // A data folder chosen before the first start ("kodeskrin-cli datamappe", or by hand: often a
     // folder shared with colleagues) stays chosen; the tree's own "data" folder is made all the same.
-    const QString remembered = CurrentSection();
-    SelectSection(QStringLiteral("FOLDERS"));
-    const QString chosenData = NativeFolderPath(ReadSettingString(QStringLiteral("data_folder")));
-    SelectSection(remembered);
+    const QString chosenData = NativeFolderPath(SettingText(Setting::DataFolder));
     const bool keepChosenData = !chosenData.isEmpty() && QFileInfo(chosenData).isDir();
 
     const QString base = AppDataBase();
@@ -118,21 +116,21 @@ void StartEnvironment(const QStringList &arguments)
     if (g_installRequested || !QFileInfo(AppDataBase() + QStringLiteral("data")).isDir())
         BuildFolderTree();
 
-    LoggingEnabled = ReadSettingBool(QStringLiteral("LogToFile"));
-    if (ReadSettingBool(QStringLiteral("ClearLogFileOnStartup")))
+    LoggingEnabled = SettingFlag(Setting::LogToFile);
+    if (SettingFlag(Setting::ClearLogFileOnStartup))
         ClearLog();
     if (QFileInfo(LogFileName).isFile())
         LoadLogFile();
 
     // "VerboseLogging" is read below, so the cleanup's detail lines come only with a switch.
-    if (ReadSettingBool(QStringLiteral("DeleteTemporaryFiles")))
-        CleanTemporaryFolders(ReadSettingBool(QStringLiteral("DeleteSystemTemporaryFiles")));
+    if (SettingFlag(Setting::DeleteTemporaryFiles))
+        CleanTemporaryFolders(SettingFlag(Setting::DeleteSystemTemporaryFiles));
 
     LogFolder = ResolveLogFolder();
     // "--debug" and "-install" have the last word on verbose logging; the setting only counts
     // when neither was given.
     if (!VerboseEnabled)
-        VerboseEnabled = ReadSettingBool(QStringLiteral("VerboseLogging")) && LoggingEnabled;
+        VerboseEnabled = SettingFlag(Setting::VerboseLogging) && LoggingEnabled;
 
     if (LoggingEnabled) {
         WriteLogLine(QStringLiteral("START: ") + ExecutablePath());
@@ -155,9 +153,9 @@ void StartEnvironmentQuietly(const QString &userOverride)
     // What a look-up of a folder would write to the settings is held back, and dropped at the end.
     HoldSettingsWrites();
     OpenSettings();
-    LoggingEnabled = ReadSettingBool(QStringLiteral("LogToFile"));
+    LoggingEnabled = SettingFlag(Setting::LogToFile);
     LogFolder = ResolveLogFolder();
-    VerboseEnabled = ReadSettingBool(QStringLiteral("VerboseLogging")) && LoggingEnabled;
+    VerboseEnabled = SettingFlag(Setting::VerboseLogging) && LoggingEnabled;
     for (const QString &note : TakeOpenSettingsNotes())
         WriteLogLine(note);
 }

@@ -1,5 +1,7 @@
 #include "keeper/datafolder.h"
 
+#include "env/settingkeys.h"
+
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/inidocument.h"
@@ -222,7 +224,8 @@ int KeepDataFolder(const QString &folder)
     IniDocument settings(SettingsFileName());
     if (const int error = settings.readError())
         return error;
-    settings.setValue(QStringLiteral("FOLDERS"), QStringLiteral("data_folder"), folder);
+    settings.setValue(QString::fromLatin1(Setting::DataFolder.section), QString::fromLatin1(Setting::DataFolder.name),
+                      folder);
     // The person's own settings: never readable by others, whatever the folder is like.
     if (const int error = settings.flush(FilePrivacy::OwnerOnly))
         return error;

@@ -3,6 +3,7 @@
 #include "env/errors.h"
 #include "env/messages.h"
 #include "env/onscreen.h"
+#include "env/settingkeys.h"
 #include "env/settings.h"
 #include "env/windowplacement.h"
 #include "platform/atomicwrite.h"
@@ -234,10 +235,10 @@ void TPrintForm::paintFinished(std::exception_ptr error)
 
 void TPrintForm::FormCreate()
 {
-    const qint32 zoom = ReadSettingInteger(QStringLiteral("PreViewZoom"));
+    const qint32 zoom = SettingNumber(Setting::PreviewZoom);
     if (zoom > 0)
         PrintEngine.ZoomFactor = zoom;
-    PrintEngine.Rotated = ReadSettingBool(QStringLiteral("RotatedView"));
+    PrintEngine.Rotated = SettingFlag(Setting::RotatedView);
     QString option;
     RestoreWindowPlacement(this, QStringLiteral("UTSKRIFTFORM"), option);
 }
@@ -246,7 +247,7 @@ void TPrintForm::FormShow() { ResetView(this); }
 
 void TPrintForm::FormDestroy()
 {
-    WriteSettingInteger(QStringLiteral("PreViewZoom"), PrintEngine.ZoomFactor);
+    SetSetting(Setting::PreviewZoom, PrintEngine.ZoomFactor);
     SaveWindowPlacement(this, QStringLiteral("UTSKRIFTFORM"), QString());
 }
 
@@ -340,9 +341,8 @@ QPrinter *TPrintForm::Printer()
 void TPrintForm::PrintPage()
 {
     QPrinter &printer = *Printer();
-    printer.setPageOrientation(ReadSettingBool(QStringLiteral("RotatedView")) ? QPageLayout::Landscape
-                                                                              : QPageLayout::Portrait);
-    if (ReadSettingInteger(QStringLiteral("Skriver_VisDialog")) != 1) {
+    printer.setPageOrientation(SettingFlag(Setting::RotatedView) ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (SettingNumber(Setting::PrinterShowsDialog) != 1) {
         QPrintDialog PrinterSetupDialog1(&printer, this);
         PrinterSetupDialog1.setObjectName(QStringLiteral("PrinterSetupDialog1"));
         if (PrinterSetupDialog1.exec() != QDialog::Accepted)
@@ -452,5 +452,5 @@ void TPrintForm::Roter1Click()
 {
     PrintEngine.Rotated = !PrintEngine.Rotated;
     ResetView(this);
-    WriteSettingBool(QStringLiteral("RotatedView"), PrintEngine.Rotated);
+    SetSettingFlag(Setting::RotatedView, PrintEngine.Rotated);
 }

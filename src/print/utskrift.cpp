@@ -1,6 +1,7 @@
 #include "print/utskrift.h"
 
 #include "env/errors.h"
+#include "env/settingkeys.h"
 #include "env/settings.h"
 #include "print/printsurface.h"
 #include "print/testpage.h"
@@ -138,14 +139,12 @@ void LayoutPage(qint32 widthPx, qint32 heightPx)
 {
     // Worked out in full before anything is stored, so a layout that cannot be made leaves the
     // last one standing.
-    const qint32 originX = ReadSettingInteger(QStringLiteral("Skriver_VenstreMarg"));
-    const qint32 originY = ReadSettingInteger(QStringLiteral("Skriver_ToppMarg"));
+    const qint32 originX = SettingNumber(Setting::PrinterLeftMargin);
+    const qint32 originY = SettingNumber(Setting::PrinterTopMargin);
     const qint32 leftPx = MmToPx(originX);
     const qint32 topPx = MmToPx(originY);
-    const qint32 rightPx =
-        CheckedSub(CheckedSub(widthPx, MmToPx(ReadSettingInteger(QStringLiteral("Skriver_HoyreMarg")))), 1);
-    const qint32 bottomPx =
-        CheckedSub(CheckedSub(heightPx, MmToPx(ReadSettingInteger(QStringLiteral("Skriver_BunnMarg")))), 1);
+    const qint32 rightPx = CheckedSub(CheckedSub(widthPx, MmToPx(SettingNumber(Setting::PrinterRightMargin))), 1);
+    const qint32 bottomPx = CheckedSub(CheckedSub(heightPx, MmToPx(SettingNumber(Setting::PrinterBottomMargin))), 1);
     const qint32 halfWidthMm = PxToMm(CheckedSub(rightPx, leftPx) / 2);
     const qint32 rightMm = PxToMm(rightPx);
     const qint32 bottomMm = PxToMm(bottomPx);
@@ -225,7 +224,7 @@ void TextRotated(qint32 angle, qint32 x, qint32 y, const QString &text)
 void FooterText(const QString &caption)
 {
     // The caption alone, at the bottom left; LineHeight and MaxTextWidth stay as they were.
-    const QString face = ReadSettingString(QStringLiteral("Skriver_Font"));
+    const QString face = SettingText(Setting::PrinterFont);
     if (!face.isEmpty())
         canvas().font.setFamily(face);
     SetFontSize(8);

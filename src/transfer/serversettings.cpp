@@ -1,6 +1,7 @@
 #include "transfer/serversettings.h"
 
 #include "env/scrambler.h"
+#include "env/settingkeys.h"
 #include "env/settings.h"
 
 #include <QHash>
@@ -13,16 +14,6 @@ const QString anonymousUser = QStringLiteral("anonymous");
 // The built-in values behind the two default settings. Kept here and nowhere else.
 const QString builtInFtpServer = QStringLiteral("ftp.tavlund.no");
 const QString builtInFtpPassword = QStringLiteral("nedlaster");
-
-// A setting of the standard section, read whatever section is current and leaving it current.
-QString standardSetting(const QString &key)
-{
-    const QString current = CurrentSection();
-    SelectStandardSection();
-    const QString value = ReadSettingString(key);
-    SelectSection(current);
-    return value;
-}
 
 } // namespace
 
@@ -50,13 +41,13 @@ ServerSettings ReadServerSettings(const QString &tag)
 {
     ServerSettings settings;
     SelectSection(ServerSectionName(tag));
-    settings.name = ReadSettingString(QStringLiteral("name"));
-    settings.server = ReadSettingString(QStringLiteral("server"));
-    settings.folder = ReadSettingString(QStringLiteral("folder"));
-    settings.username = ReadSettingString(QStringLiteral("username"));
-    settings.password = UnscrambleText(ReadSettingString(QStringLiteral("password")));
-    settings.port = ReadSettingString(QStringLiteral("port"));
-    settings.ssl = ReadSettingBool(QStringLiteral("SSL"));
+    settings.name = SettingText(Setting::ServerName);
+    settings.server = SettingText(Setting::ServerHost);
+    settings.folder = SettingText(Setting::ServerFolder);
+    settings.username = SettingText(Setting::ServerUser);
+    settings.password = UnscrambleText(SettingText(Setting::ServerPassword));
+    settings.port = SettingText(Setting::ServerPort);
+    settings.ssl = SettingFlag(Setting::ServerSsl);
     SelectStandardSection();
     return settings;
 }
@@ -82,14 +73,14 @@ bool WriteServerSettings(const QString &tag, const ServerSettings &settings)
     // A stored password that the settings line cannot hold as it is would be lost or changed.
     const bool storable = firstPositionNotStorable(settings.password) < 0;
     SelectSection(ServerSectionName(tag));
-    WriteSettingString(QStringLiteral("name"), settings.name);
-    WriteSettingString(QStringLiteral("server"), settings.server);
-    WriteSettingString(QStringLiteral("folder"), settings.folder);
-    WriteSettingString(QStringLiteral("username"), settings.username);
+    SetSetting(Setting::ServerName, settings.name);
+    SetSetting(Setting::ServerHost, settings.server);
+    SetSetting(Setting::ServerFolder, settings.folder);
+    SetSetting(Setting::ServerUser, settings.username);
     if (storable)
-        WriteSettingString(QStringLiteral("password"), ScrambleText(settings.password));
-    WriteSettingString(QStringLiteral("port"), settings.port);
-    WriteSettingBool(QStringLiteral("SSL"), settings.ssl);
+        SetSetting(Setting::ServerPassword, ScrambleText(settings.password));
+    SetSetting(Setting::ServerPort, settings.port);
+    SetSettingFlag(Setting::ServerSsl, settings.ssl);
     SelectStandardSection();
     return storable;
 }
@@ -106,25 +97,25 @@ QString AnonymousFtpUser() { return anonymousUser; }
 
 QString DefaultFtpServer()
 {
-    const QString configured = standardSetting(QStringLiteral("FtpDefaultServer"));
+    const QString configured = SettingText(Setting::FtpDefaultServer);
     return configured.isEmpty() ? builtInFtpServer : configured;
 }
 
 QString DefaultFtpPassword()
 {
-    const QString configured = standardSetting(QStringLiteral("FtpDefaultPassword"));
+    const QString configured = SettingText(Setting::FtpDefaultPassword);
     return configured.isEmpty() ? builtInFtpPassword : UnscrambleText(configured);
 }
 
 void LoadFtpSettings()
 {
     SelectSection(ServerSectionName(ftpTag));
-    FtpServer = ReadSettingString(QStringLiteral("server"));
-    FtpFolder = ReadSettingString(QStringLiteral("folder"));
-    FtpUser = ReadSettingString(QStringLiteral("username"));
-    FtpPassword = UnscrambleText(ReadSettingString(QStringLiteral("password")));
-    FtpPort = ReadSettingInteger(QStringLiteral("port"));
-    FtpSSL = ReadSettingBool(QStringLiteral("SSL"));
+    FtpServer = SettingText(Setting::ServerHost);
+    FtpFolder = SettingText(Setting::ServerFolder);
+    FtpUser = SettingText(Setting::ServerUser);
+    FtpPassword = UnscrambleText(SettingText(Setting::ServerPassword));
+    FtpPort = SettingNumber(Setting::ServerPort);
+    FtpSSL = SettingFlag(Setting::ServerSsl);
     SelectStandardSection();
 }
 
@@ -134,12 +125,12 @@ void WriteFtpDefaults()
     const QString server = DefaultFtpServer();
     const QString password = DefaultFtpPassword();
     SelectSection(ServerSectionName(ftpTag));
-    WriteSettingString(QStringLiteral("name"), QStringLiteral("Tavlund FTP-server"));
-    WriteSettingString(QStringLiteral("server"), server);
-    WriteSettingString(QStringLiteral("folder"), QString());
-    WriteSettingString(QStringLiteral("username"), anonymousUser);
-    WriteSettingString(QStringLiteral("password"), ScrambleText(password));
-    WriteSettingInteger(QStringLiteral("port"), 21);
+    SetSetting(Setting::ServerName, QStringLiteral("Tavlund FTP-server"));
+    SetSetting(Setting::ServerHost, server);
+    SetSetting(Setting::ServerFolder, QString());
+    SetSetting(Setting::ServerUser, anonymousUser);
+    SetSetting(Setting::ServerPassword, ScrambleText(password));
+    SetSetting(Setting::ServerPort, 21);
     SelectStandardSection();
 }
 
