@@ -1,5 +1,5 @@
 # kodeskrin-cli started as a process, as a script or a user starts it.
-kodeskrin_test(test_cli cli/test_cli.cpp)
+kodeskrin_list_test(test_cli cli/test_cli.cpp)
 target_compile_definitions(test_cli PRIVATE KODESKRIN_CLI="$<TARGET_FILE:kodeskrin-cli>"
                                             KODESKRIN_LIST_CHILD="$<TARGET_FILE:listchild>")
 add_dependencies(test_cli kodeskrin-cli listchild)

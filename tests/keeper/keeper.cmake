@@ -1,8 +1,8 @@
 # Tests of the list without a window.
-kodeskrin_test(test_compactlines keeper/test_compactlines.cpp)
-kodeskrin_test(test_passwordlistfile keeper/test_passwordlistfile.cpp)
-kodeskrin_test(test_strength keeper/test_strength.cpp)
-kodeskrin_test(test_phonetic keeper/test_phonetic.cpp)
+kodeskrin_list_test(test_compactlines keeper/test_compactlines.cpp)
+kodeskrin_list_test(test_passwordlistfile keeper/test_passwordlistfile.cpp)
+kodeskrin_list_test(test_strength keeper/test_strength.cpp)
+kodeskrin_list_test(test_phonetic keeper/test_phonetic.cpp)
 # Lists reached through symbolic links; a writer killed in the middle is a process of its own.
 kodeskrin_test(test_listlinks keeper/test_listlinks.cpp)
 target_compile_definitions(test_listlinks PRIVATE KODESKRIN_WRITE_CHILD="$<TARGET_FILE:writechild>")
@@ -19,11 +19,11 @@ foreach(library IN ITEMS kodeskrin_core kodeskrin_keeper)
 endforeach()
 
 # The encrypted list's parts, with real libsodium.
-kodeskrin_test(test_encryptedlist keeper/test_encryptedlist.cpp)
+kodeskrin_list_test(test_encryptedlist keeper/test_encryptedlist.cpp)
 # Writes a file of the first format by hand, as an older copy of the program wrote it.
 target_link_libraries(test_encryptedlist PRIVATE PkgConfig::SODIUM)
-kodeskrin_test(test_listencryption keeper/test_listencryption.cpp)
-kodeskrin_test(test_listpersons keeper/test_listpersons.cpp)
+kodeskrin_list_test(test_listencryption keeper/test_listencryption.cpp)
+kodeskrin_list_test(test_listpersons keeper/test_listpersons.cpp)
 # A switch of the list's form, killed at random moments, is a process of its own.
 add_executable(switchchild keeper/switchchild.cpp)
 target_link_libraries(switchchild PRIVATE kodeskrin_keeper)

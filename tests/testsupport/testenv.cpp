@@ -1,10 +1,8 @@
 #include "testsupport/testenv.h"
 
-#include "app/application.h"
 #include "env/eventlog.h"
 #include "env/messages.h"
 #include "env/settings.h"
-#include "env/shellopen.h"
 #include "env/startup.h"
 #include "platform/registry.h"
 
@@ -15,12 +13,12 @@
 
 namespace {
 
-// The application's start-up threads read the environment that a test is about to change; two
-// threads at the environment at once can crash the reading one.
+TestEnvironmentExtension g_extension;
+
 void waitForStartWork()
 {
-    if (auto *app = dynamic_cast<KodeskrinApplication *>(QCoreApplication::instance()))
-        app->waitForStartWork();
+    if (g_extension.waitForStartWork)
+        g_extension.waitForStartWork();
 }
 
 } // namespace
@@ -57,14 +55,14 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>())
     platform::setRegistryForTests(nullptr);
     setClock(defaultMoment());
     SetMessageBoxHandler([this](const QString &caption, const QString &text) { boxes.append({caption, text}); });
-    SetShellOpenHandler([this](const QString &file, const QString &parameters, const QString &folder) {
-        shellOpens.append({file, parameters, folder});
-    });
+    if (g_extension.setUp)
+        g_extension.setUp(*this);
 }
 
 TestEnvironment::~TestEnvironment()
 {
-    SetShellOpenHandler(nullptr);
+    if (g_extension.tearDown)
+        g_extension.tearDown();
     SetMessageBoxHandler(nullptr);
     SetLogClockForTests(nullptr);
     platform::setRegistryForTests(nullptr);
@@ -73,6 +71,8 @@ TestEnvironment::~TestEnvironment()
     ResetStartupModule();
     QDir::setCurrent(m_previousWorkFolder);
 }
+
+void SetTestEnvironmentExtension(const TestEnvironmentExtension &extension) { g_extension = extension; }
 
 QString TestEnvironment::root() const { return m_dir->path() + QLatin1Char('/'); }
 

@@ -47,6 +47,16 @@ private:
     QString m_previousWorkFolder;
 };
 
+// What the window tests add to every world: the application's start-up threads waited for before
+// the environment changes, and the shell's opening of files recorded. Put in place by the window
+// tests' support (guitestenv.cpp), which the tests of the list and of the environment do not link.
+struct TestEnvironmentExtension {
+    void (*waitForStartWork)() = nullptr;
+    void (*setUp)(TestEnvironment &environment) = nullptr;
+    void (*tearDown)() = nullptr;
+};
+void SetTestEnvironmentExtension(const TestEnvironmentExtension &extension);
+
 // Sets (or, with `set` false, removes) an environment variable for the life of the object, then
 // puts the earlier state back.
 class ScopedEnvironmentVariable {
