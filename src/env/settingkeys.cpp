@@ -64,4 +64,7 @@ void SetSetting(const SettingKey &key, const QString &text)
 
 void SetSetting(const SettingKey &key, qint32 number) { SetSetting(key, QString::number(number)); }
 
-void SetSettingFlag(const SettingKey &key, bool flag) { SetSetting(key, flag ? QStringLiteral("1") : QStringLiteral("0")); }
+void SetSettingFlag(const SettingKey &key, bool flag)
+{
+    SetSetting(key, flag ? QStringLiteral("1") : QStringLiteral("0"));
+}
