@@ -361,16 +361,24 @@ QString UnsettledListFormText(const QString &plainPath)
     return text;
 }
 
+// The start of a switch to the form at `newPath` (`newForm`: "kryptert", "ukryptert"), under the
+// lock the caller holds: what a switch cut off earlier left is settled, and a list already there
+// in the new form is refused.
+static void startSwitch(const FileChangeLock &lock, const QString &plainPath, const QString &encryptedPath,
+                        const QString &newPath, const QString &newForm)
+{
+    takeLock(lock, plainPath);
+    settleBeforeSwitch(plainPath, encryptedPath);
+    if (QFileInfo::exists(newPath))
+        throw ListFileError(QStringLiteral("Det finnes allerede en %1 passordliste, \"%2\". Ingenting er endret.")
+                                .arg(newForm, newPath));
+}
+
 SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, const QString &person,
                        PersonKeyPair keys)
 {
     const FileChangeLock lock(plainPath);
-    takeLock(lock, plainPath);
-    settleBeforeSwitch(plainPath, encryptedPath);
-    if (QFileInfo::exists(encryptedPath))
-        throw ListFileError(QStringLiteral("Det finnes allerede en kryptert passordliste, \"%1\". Ingenting er "
-                                           "endret.")
-                                .arg(encryptedPath));
+    startSwitch(lock, plainPath, encryptedPath, encryptedPath, QStringLiteral("kryptert"));
     // The very bytes of the plain file; no file is an empty list.
     const QByteArray plain =
         QFileInfo::exists(plainPath) ? PasswordListStore::readStored(plainPath) : QByteArrayLiteral("\xFF\xFE");
@@ -412,12 +420,7 @@ SwitchedOn EncryptList(const QString &plainPath, const QString &encryptedPath, c
 void DecryptList(const QString &plainPath, const QString &encryptedPath, const ListKeys &seal)
 {
     const FileChangeLock lock(plainPath);
-    takeLock(lock, plainPath);
-    settleBeforeSwitch(plainPath, encryptedPath);
-    if (QFileInfo::exists(plainPath))
-        throw ListFileError(QStringLiteral("Det finnes allerede en ukryptert passordliste, \"%1\". Ingenting er "
-                                           "endret.")
-                                .arg(plainPath));
+    startSwitch(lock, plainPath, encryptedPath, plainPath, QStringLiteral("ukryptert"));
     QByteArray plain;
     ListSealing sealing;
     try {
