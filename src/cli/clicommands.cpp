@@ -15,6 +15,7 @@
 #include "keeper/encryption/personname.h"
 #include "keeper/encryption/recoverykey.h"
 #include "keeper/listtransaction.h"
+#include "keeper/passwordgenerator.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
@@ -168,14 +169,28 @@ void list(const CliRequest &request, StandardOutput &out)
 void add(const CliRequest &request, StandardOutput &out)
 {
     const ListAccess access = OpenListAccess(secretsOf(request));
-    const QString text = ReadPassword(true);
+    const QString text = request.generate ? GeneratePassword(GeneratedPasswordLength()) : ReadPassword(true);
     checkStorable(text);
     PasswordListStore store;
     access.prepare(store);
     // A list that is not there yet is made with this first password, as the window makes it.
     const ListCommit result =
         commit(store, ListChange::append({text}, ListChange::LogAs::NewPassword), CompactLines(), true);
-    out.write(line(QString::number(result.landedAt.value(0) + 1)));
+    const QString number = QString::number(result.landedAt.value(0) + 1);
+    // A password made here is printed with its number: printing it is what was asked for.
+    out.write(line(request.generate ? number + QLatin1Char('\t') + text : number));
+}
+
+// A new password that meets every mark, of the length asked for or the settings' length.
+void generate(const CliRequest &request, StandardOutput &out)
+{
+    int length = GeneratedPasswordLength();
+    if (!request.operands.isEmpty()) {
+        if (const QString problem = GeneratedLengthProblem(request.operands.at(0)); !problem.isEmpty())
+            throw wrongUse(problem);
+        length = request.operands.at(0).toInt();
+    }
+    out.write(line(GeneratePassword(length)));
 }
 
 // Puts `text` in place of password `number` if that line still holds what was read at first.
@@ -612,6 +627,9 @@ const CliCommand cliCommands[] = {
                                  "stedet for den nåværende (glemt passfrase): lager en ny\n"
                                  "nøkkel med den nye passfrasen, gir den tilgang, fjerner den\n"
                                  "gamle nøkkelens tilgang og gir listen en ny nøkkel\n", changePassphrase},
+    {"generer", "[LENGDE]", 0, 1, "skriver et nytt passord som oppfyller alle fem merkene,\n"
+                                  "LENGDE tegn langt (8 til 64; standard er GenererLengde i\n"
+                                  "innstillingene, ellers 16)\n", generate},
     {"datamappe", "[MAPPE]", 0, 1, "skriver mappen listen ligger i; med MAPPE: sjekker at listen\n"
                                    "kan skrives og låses der, bruker den fra nå av (også i\n"
                                    "vinduet) og sier hva slags mappe det er (for eksempel på en\n"
@@ -638,6 +656,8 @@ struct CliOption {
 const CliOption cliOptions[] = {
     {"--user", "NAVN", "bruker NAVN i stedet for påloggingsnavnet (som i vinduet)\n"},
     {"--ja", nullptr, "gjør det uten å spørre (slett, gi-tilgang, fjern-tilgang)\n"},
+    {"--generer", nullptr, "lager passordet i stedet for å lese det, og skriver det med\n"
+                           "nummeret: NUMMER<TAB>PASSORD (ny)\n"},
     {"--navn", "NAVN", "navnet (bruker@domene) til den som får tilgang, når ingen\n"
                        "forespørsel i datamappen nevner det (gi-tilgang)\n"},
     {"--tekst", "TEKST", "teksten i plassholderne (reserver); standard er «-- reservert»\n"},
@@ -723,6 +743,8 @@ CliRequest ParseCliArguments(const QStringList &arguments)
             request.name = valueOf(i);
         } else if (argument == QLatin1String("--ja")) {
             request.yes = true;
+        } else if (argument == QLatin1String("--generer")) {
+            request.generate = true;
         } else if (argument == QLatin1String("--tekst")) {
             request.placeholder = valueOf(i);
         } else if (argument == QLatin1String("--vent")) {
@@ -752,6 +774,8 @@ CliRequest ParseCliArguments(const QStringList &arguments)
     const CliCommand *command = commandNamed(request.command);
     if (!command)
         throw wrongUse(QStringLiteral("Ukjent kommando."));
+    if (request.generate && request.command != QLatin1String("ny"))
+        throw wrongUse(QStringLiteral("--generer gjelder bare kommandoen ny."));
     if (request.command == QLatin1String("ny") && !words.isEmpty())
         throw wrongUse(QStringLiteral("ny tar ikke passordet fra kommandolinjen, der andre brukere kan se det: gi "
                                       "det på standard inn."));

@@ -12,6 +12,7 @@ struct CliRequest {
     QStringList operands;     // what follows the command, switches taken out
     QString user;             // --user
     bool yes = false;         // --ja
+    bool generate = false;    // --generer (ny)
     QString name;             // --navn
     QString placeholder;      // --tekst, or the reserve dialog's text
     int waitSeconds = 25;     // --vent

@@ -21,6 +21,7 @@ namespace Setting {
 inline constexpr SettingKey LockAfterMinutes{"LaasEtterMinutter", "STANDARD", SettingType::Number, "0"};
 inline constexpr SettingKey CopySeconds{"KopierTidSekunder", "STANDARD", SettingType::Number, "15"};
 inline constexpr SettingKey EncryptionSuggestedFor{"KrypteringForeslaattFor", "STANDARD", SettingType::Text, ""};
+inline constexpr SettingKey GeneratedLength{"GenererLengde", "STANDARD", SettingType::Number, "16"};
 inline constexpr SettingKey FtpDefaultServer{"FtpDefaultServer", "STANDARD", SettingType::Text, ""};
 inline constexpr SettingKey FtpDefaultPassword{"FtpDefaultPassword", "STANDARD", SettingType::Text, ""};
 // [FOLDERS]

@@ -13,6 +13,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/passwordlog.cpp
     src/keeper/phonetic.cpp
     src/keeper/strength.cpp
+    src/keeper/passwordgenerator.cpp
     src/keeper/encryption/secretbytes.cpp
     src/keeper/encryption/personkey.cpp
     src/keeper/encryption/listsegments.cpp

@@ -84,6 +84,13 @@ QString spellCodeUnit(QChar c)
 
 } // namespace
 
+bool HasPhoneticWord(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
+           !namedCharacter(unit).isNull();
+}
+
 QStringList PhoneticLines(const QString &text)
 {
     QStringList lines;

@@ -8,5 +8,9 @@
 // unit of the text. A text of n code units gives n + 2 lines.
 QStringList PhoneticLines(const QString &text);
 
+// Whether `c` is spelled with a word of its own (a letter, a digit, or a character with a name),
+// rather than shown with its code.
+bool HasPhoneticWord(QChar c);
+
 // The 29 lines of the alphabet card, "A - Alfa" to "Å: Ågot".
 QStringList AlphabetCardLines();

@@ -8,8 +8,10 @@
 #include "keeper/encryption/listencryption.h"
 #include "keeper/encryption/listkeys.h"
 #include "keeper/encryption/personkey.h"
+#include "keeper/passwordgenerator.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/phonetic.h"
+#include "keeper/strength.h"
 #include "testsupport/immutablefile.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tmpfsmount.h"
@@ -205,6 +207,7 @@ private slots:
     void dataFolderIsCheckedAndKept_data();
     void dataFolderIsCheckedAndKept();
     void dataFolderChosenBeforeTheFirstStartStays();
+    void passwordsAreGenerated();
     void listThatCannotBeTrustedIsRefused_data();
     void listThatCannotBeTrustedIsRefused();
     void changesOfEveryoneWithAccessAreFollowed();
@@ -1013,6 +1016,44 @@ void TestCli::dataFolderChosenBeforeTheFirstStartStays()
     QCOMPARE(PasswordListPath(), shared + QStringLiteral("passordliste.txt"));
     StopEnvironment();
     QCOMPARE(IniDocument(settingsPath()).value(QStringLiteral("FOLDERS"), QStringLiteral("data_folder")), shared);
+}
+
+void TestCli::passwordsAreGenerated()
+{
+    const auto meetsEveryMark = [](const QString &password) {
+        const PasswordStrength marks = CheckPasswordStrength(password);
+        return marks.lowerCase && marks.upperCase && marks.special && marks.digit && marks.length &&
+               std::all_of(password.begin(), password.end(),
+                           [](QChar c) { return GeneratedPasswordAlphabet().contains(c); });
+    };
+    // The settings' length, one given, and one out of range.
+    writeBytes(settingsPath(), "[STANDARD]\r\nLogToFile=1\r\nGenererLengde=20\r\n");
+    CliRun run = runCli({QStringLiteral("generer")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.size(), 21);
+    QVERIFY2(meetsEveryMark(run.out.trimmed()), qPrintable(run.out));
+    run = runCli({QStringLiteral("generer"), QStringLiteral("64")});
+    QCOMPARE(run.out.trimmed().size(), 64);
+    QVERIFY(meetsEveryMark(run.out.trimmed()));
+    for (const QString &wrong : {QStringLiteral("7"), QStringLiteral("65"), QStringLiteral("mange")}) {
+        run = runCli({QStringLiteral("generer"), wrong});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+    }
+    QCOMPARE(runCli({QStringLiteral("liste"), QStringLiteral("--generer")}).exitCode, 1);
+
+    // Added to the list, printed with its number, logged as a new password without its text.
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    run = runCli({QStringLiteral("ny"), QStringLiteral("--generer")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList fields = run.out.trimmed().split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields.at(0), QStringLiteral("2"));
+    QVERIFY(meetsEveryMark(fields.at(1)));
+    QCOMPARE(fields.at(1).size(), 20);
+    QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), fields.at(1)}));
+    QVERIFY(logFileMessages().contains(QStringLiteral("Nytt passord [2]: opprettet av ") + user));
+    QVERIFY(!readBytes(logPath()).contains(fields.at(1).toUtf8()));
 }
 
 // What a colleague who can write the shared folder, but has no access, may do to the encrypted list.

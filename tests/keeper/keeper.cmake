@@ -2,6 +2,7 @@
 kodeskrin_list_test(test_compactlines keeper/test_compactlines.cpp)
 kodeskrin_list_test(test_passwordlistfile keeper/test_passwordlistfile.cpp)
 kodeskrin_list_test(test_strength keeper/test_strength.cpp)
+kodeskrin_list_test(test_passwordgenerator keeper/test_passwordgenerator.cpp)
 kodeskrin_list_test(test_phonetic keeper/test_phonetic.cpp)
 # Lists reached through symbolic links; a writer killed in the middle is a process of its own.
 kodeskrin_test(test_listlinks keeper/test_listlinks.cpp)
