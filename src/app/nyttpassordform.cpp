@@ -8,6 +8,7 @@
 #include "env/messages.h"
 #include "env/onscreen.h"
 #include "env/scrambler.h"
+#include "keeper/passwordgenerator.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/sharedpasswordlist.h"
 #include "keeper/strength.h"
@@ -106,8 +107,18 @@ TNyttPassordForm::TNyttPassordForm(TMainForm *mainForm) : QDialog(mainForm), m_m
     BitBtn1 = makeDialogButton(this, {24, 72, 105, 25}, QStringLiteral("Lagre og lukk"), QStyle::SP_DialogOkButton);
     BitBtn1->setDefault(true);
     BitBtn2 = makeDialogButton(this, {144, 72, 75, 25}, QStringLiteral("&Avbryt"), QStyle::SP_DialogCancelButton);
+    LagPassordBtn = new QPushButton(QStringLiteral("&Lag passord"), this);
+    LagPassordBtn->setGeometry(24, 104, 105, 25);
+    LagPassordBtn->setAutoDefault(false);
     setTabOrder(PassordEdit, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, LagPassordBtn);
+    connect(LagPassordBtn, &QPushButton::clicked, this, [this] {
+        RunHandler([this] {
+            PassordEdit->setText(GeneratePassword(GeneratedPasswordLength()));
+            PassordEdit->setFocus();
+        });
+    });
 
     connect(PassordEdit, &QLineEdit::textChanged, this, [this] { PassordEditChange(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {

@@ -41,6 +41,8 @@ public:
     QCheckBox *CheckBox5 = nullptr; // 8 characters or more
     QPushButton *BitBtn1 = nullptr; // "Lagre og lukk"
     QPushButton *BitBtn2 = nullptr; // "&Avbryt"
+    // Fills the edit box with a new password that meets every mark (GeneratePassword).
+    QPushButton *LagPassordBtn = nullptr; // "&Lag passord"
 
     // The edit box's text as the dialog was last shown.
     QString SisteTekst;

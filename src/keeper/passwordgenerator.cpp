@@ -73,8 +73,7 @@ QString GeneratePassword(int length)
 QString GeneratedLengthProblem(const QString &text)
 {
     qint32 length = 0;
-    if (!parseSettingInteger(text, &length) || length < ShortestGeneratedPassword ||
-        length > LongestGeneratedPassword)
+    if (!parseSettingInteger(text, &length) || length < ShortestGeneratedPassword || length > LongestGeneratedPassword)
         return QStringLiteral("Lengden på et nytt passord skal være et tall fra %1 til %2, ikke «%3».")
             .arg(ShortestGeneratedPassword)
             .arg(LongestGeneratedPassword)

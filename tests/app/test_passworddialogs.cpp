@@ -8,6 +8,7 @@
 #include "app/reserverform.h"
 #include "app/slettpassordform.h"
 #include "env/eventlog.h"
+#include "env/settings.h"
 #include "env/startup.h"
 #include "env/textlines.h"
 #include "keeper/passwordlistfile.h"
@@ -88,6 +89,7 @@ private slots:
     void cleanup();
 
     void newPasswordIsAppendedSelectedAndLogged();
+    void generatedPasswordFillsTheBoxAndIsStored();
     void changePasswordInPlace();
     void unchangedTextLogsNothingAndCancelChangesNothing();
     void marksFollowEveryKeystroke();
@@ -170,6 +172,34 @@ void TestPasswordDialogs::newPasswordIsAppendedSelectedAndLogged()
     QCOMPARE(m_form->selectedIndex(), 11);
     QCOMPARE(m_form->NrEdit->text(), QStringLiteral("4"));
     QCOMPARE(LogLines, QStringList{QStringLiteral("16.12.2026 10:11:12 Nytt passord [12]: opprettet av ") + user});
+}
+
+void TestPasswordDialogs::generatedPasswordFillsTheBoxAndIsStored()
+{
+    showMainWithLines(numberedLines(2));
+    SelectStandardSection();
+    WriteSettingString(QStringLiteral("GenererLengde"), QStringLiteral("24"));
+    TNyttPassordForm *dialog = m_form->nyttPassordForm();
+    QString first, second;
+    bool everyMarkTicked = false;
+    whenShown(dialog, [&] {
+        // Each click makes another password.
+        QTest::mouseClick(dialog->LagPassordBtn, Qt::LeftButton);
+        first = dialog->PassordEdit->text();
+        QTest::mouseClick(dialog->LagPassordBtn, Qt::LeftButton);
+        second = dialog->PassordEdit->text();
+        everyMarkTicked = dialog->CheckBox1->isChecked() && dialog->CheckBox2->isChecked() &&
+                          dialog->CheckBox3->isChecked() && dialog->CheckBox4->isChecked() &&
+                          dialog->CheckBox5->isChecked();
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(first.size(), 24);
+    QCOMPARE(second.size(), 24);
+    QVERIFY(first != second);
+    QVERIFY(everyMarkTicked);
+    QCOMPARE(m_form->passwords()->line(2), second);
+    QCOMPARE(LogLines, QStringList{QStringLiteral("16.12.2026 10:11:12 Nytt passord [3]: opprettet av ") + user});
 }
 
 void TestPasswordDialogs::changePasswordInPlace()
