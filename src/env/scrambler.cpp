@@ -26,29 +26,33 @@ QString UnscrambleText(const QString &stored)
     return plain;
 }
 
-// Index of the first code unit of `plain` whose stored form is a CR or LF, or -1.
-static qsizetype firstPositionStoredAsLineBreak(const QString &plain)
+// Index of the first code unit of `plain` whose stored form is a CR or LF (or, with `itself`, that
+// is one too), or -1.
+static qsizetype firstLineBreak(const QString &plain, bool itself)
 {
     const char16_t *in = reinterpret_cast<const char16_t *>(plain.utf16());
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const auto stored = static_cast<char16_t>(in[i] + (i + 1));
-        if (stored == u'\r' || stored == u'\n')
+        if (stored == u'\r' || stored == u'\n' || (itself && (in[i] == u'\r' || in[i] == u'\n')))
             return i;
     }
     return -1;
 }
 
-UnstorableTextError::UnstorableTextError(qsizetype position)
-    : KodeskrinError(QStringLiteral("Tegnet på plass %1 ville bli et linjeskift i passordlisten og kan ikke lagres.")
+UnstorableTextError::UnstorableTextError(qsizetype position, bool lineBreakItself)
+    : KodeskrinError((lineBreakItself
+                          ? QStringLiteral("Tegnet på plass %1 er et linjeskift og kan ikke lagres i passordlisten.")
+                          : QStringLiteral("Tegnet på plass %1 ville bli et linjeskift i passordlisten og kan ikke "
+                                           "lagres."))
                          .arg(position + 1)),
       m_position(position)
 {
 }
 
-bool IsStorableText(const QString &plain) { return firstPositionStoredAsLineBreak(plain) < 0; }
+bool IsStorableText(const QString &plain) { return firstLineBreak(plain, false) < 0; }
 
 void CheckStorableText(const QString &plain)
 {
-    if (const qsizetype bad = firstPositionStoredAsLineBreak(plain); bad >= 0)
-        throw UnstorableTextError(bad);
+    if (const qsizetype bad = firstLineBreak(plain, true); bad >= 0)
+        throw UnstorableTextError(bad, plain.at(bad) == u'\r' || plain.at(bad) == u'\n');
 }

@@ -366,6 +366,12 @@ void TestCli::badInputGetsAClearAnswerAndChangesNothing_data()
     QTest::newRow("not UTF-8") << QStringList{"endre", "1"} << QByteArray("abc\xff\n") << 1 << "ikke gyldig UTF-8";
     // A tab first is stored as a line feed.
     QTest::newRow("stored as a line break") << QStringList{"ny"} << QByteArray("\tabc\n") << 1 << "linjeskift";
+    // A line break of the text itself would print as two lines of the list.
+    QTest::newRow("carriage return") << QStringList{"ny"} << QByteArray("ab\rcd\n") << 1 << "plass 3 er et linjeskift";
+    QTest::newRow("change with a carriage return")
+        << QStringList{"endre", "1"} << QByteArray("x\ry\n") << 1 << "plass 2 er et linjeskift";
+    QTest::newRow("placeholder with a line feed")
+        << QStringList{"--tekst", "a\nb", "reserver", "1"} << none << 1 << "plass 2 er et linjeskift";
     QTest::newRow("delete without asking") << QStringList{"slett", "1"} << none << 1 << "--ja";
     QTest::newRow("reserve too many") << QStringList{"reserver", "1000001"} << none << 1 << "fra 0 til 1000000";
     QTest::newRow("reserve negative") << QStringList{"reserver", "-1"} << none << 1 << "fra 0 til 1000000";
