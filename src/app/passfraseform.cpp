@@ -152,8 +152,12 @@ void TPassfraseForm::setTakesRecoveryKey(bool recovery)
     m_recovery = recovery;
     PassfraseEdit->setText(QString());
     MeldingLabel->hide();
-    // The recovery key is long and read from paper: it is shown as it is typed.
+    // The recovery key is long and read from paper: it is shown as it is typed, and whole, as the
+    // sheet prints it (fourteen groups of four), so that it can be compared with the sheet.
     PassfraseEdit->setEchoMode(recovery ? QLineEdit::Normal : QLineEdit::Password);
+    const QString printedKey = QStringLiteral("wwww ").repeated(14);
+    PassfraseEdit->setMinimumWidth(recovery ? PassfraseEdit->fontMetrics().horizontalAdvance(printedKey) + 16 : 280);
+    adjustSize();
     Label1->setText(recovery ? QStringLiteral("Gjenopprettingsnøkkelen fra gjenopprettingsarket:")
                              : QStringLiteral("Passfrase for nøkkelen din:"));
     RecoveryBtn->setText(recovery ? QStringLiteral("Passfrase…") : QStringLiteral("Gjenopprettingsnøkkel…"));
@@ -219,8 +223,10 @@ void TPassfraseForm::AapneBtnClick()
         // Deriving the key from a passphrase takes a noticeable moment.
         const BusyCursor busy;
         if (m_recovery) {
+            m_lastRecoveryKey = typed;
             if (m_recoveryHandler)
                 m_recoveryHandler(typed);
+            wipe(m_lastRecoveryKey);
             wipe(typed);
         } else if (m_purpose == Purpose::ChangePassphrase) {
             const SecretBytes current = SecretBytes::fromText(typed);
@@ -249,6 +255,10 @@ void TPassfraseForm::AapneBtnClick()
         wipeAll();
         if (!m_recovery)
             throw;
+        // A typo is mended where it stands: the key typed stays, to be compared with the sheet.
+        PassfraseEdit->setText(error.text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen")) ? m_lastRecoveryKey
+                                                                                                  : QString());
+        wipe(m_lastRecoveryKey);
         // A key that is typed wrong says so itself; a whole key of another list does not open this one.
         showProblem(
             error.text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen"))

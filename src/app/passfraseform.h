@@ -69,6 +69,8 @@ private:
 
     Purpose m_purpose;
     bool m_recovery = false;
+    // The recovery key last typed, while it is tried: put back in the field when it has a typo.
+    QString m_lastRecoveryKey;
     PassphraseHandler m_passphraseHandler;
     RecoveryKeyHandler m_recoveryHandler;
     ChangeHandler m_changeHandler;

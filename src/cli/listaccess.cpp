@@ -79,7 +79,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
     try {
         PersonKeyPair keys;
         if (secrets.recoveryKeyFd >= 0) {
-            SecretBytes typed = ReadSecret(secrets.recoveryKeyFd, QString());
+            SecretBytes typed = ReadRecoveryKey(secrets.recoveryKeyFd);
             QByteArray text(reinterpret_cast<const char *>(typed.data()), static_cast<qsizetype>(typed.size()));
             keys = KeyPairFromSeed(ParseRecoveryKey(QString::fromUtf8(text)));
             text.fill('\0');

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -151,6 +152,28 @@ SecretBytes ReadSecret(int fd, const QString &prompt, const QString &again)
     if (!again.isEmpty() && !(ask(again) == first))
         throw CliFailure(ExitStatus::WrongUse, nothingChanged(QStringLiteral("Passfrasene er ikke like.")));
     return first;
+}
+
+SecretBytes ReadRecoveryKey(int fd)
+{
+    // The sheet's fourteen groups, with blanks, line breaks and a heading or two, fit many times.
+    constexpr qsizetype limit = 4096;
+    QByteArray text;
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(chunk, got);
+        if (text.size() > limit) {
+            sodium_memzero(text.data(), static_cast<size_t>(text.size()));
+            throw CliFailure(ExitStatus::Encrypted, QStringLiteral("Gjenopprettingsnøkkelen er for lang."));
+        }
+    }
+    sodium_memzero(chunk, sizeof chunk);
+    return SecretBytes::taking(text);
 }
 
 bool InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -18,6 +18,9 @@ constexpr qsizetype MaximumPasswordLength = 32767;
 // else asked for on the terminal without echo (`again`, when given, asks a second time and refuses
 // two different answers). Throws CliFailure (Encrypted) when there is neither.
 SecretBytes ReadSecret(int fd, const QString &prompt, const QString &again = QString());
+// The recovery key from file descriptor `fd`: all of it, so that it may be given as the sheet prints
+// it, over several lines. Throws CliFailure (Encrypted) when it is far longer than a key.
+SecretBytes ReadRecoveryKey(int fd);
 
 // Whether standard input is a terminal.
 bool InputIsTerminal();

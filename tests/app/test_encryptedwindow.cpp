@@ -354,8 +354,13 @@ void TestEncryptedWindow::opensWithWhatOpensIt()
             typeAndOpen(form, typo);
             QVERIFY2(form->MeldingLabel->text().startsWith(QStringLiteral("Gjenopprettingsnøkkelen kan ikke brukes")),
                      qPrintable(form->MeldingLabel->text()));
-            // A whole recovery key, but of another list.
+            // The key typed stays, to be mended where it is wrong, and the field shows it whole.
+            QCOMPARE(form->PassfraseEdit->text(), typo);
+            QVERIFY(form->PassfraseEdit->width() >= form->PassfraseEdit->fontMetrics().horizontalAdvance(typo));
+            form->PassfraseEdit->clear();
+            // A whole recovery key, but of another list: it opens nothing, and is not kept.
             typeAndOpen(form, RecoveryKeyGroups(NewRecoverySeed()).join(QLatin1Char(' ')));
+            QVERIFY(form->PassfraseEdit->text().isEmpty());
             QVERIFY(form->isVisible());
             problemShown = form->MeldingLabel->isVisible() ? form->MeldingLabel->text() : QString();
             // The new key offered after it is declined here.

@@ -625,6 +625,23 @@ void TestCli::encryptedListIsScriptedWithAPassphraseOrTheRecoveryKey()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("tre\n"));
     QVERIFY(logFileMessages().contains(QStringLiteral("PASSORDLISTEN: ÅPNET MED GJENOPPRETTINGSNØKKELEN AV ") + user));
+    // Typed as the sheet prints it: groups over several lines, in capitals, with dashes.
+    QStringList groups = recoveryKey.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(groups.size(), 14);
+    const QByteArray asPrinted = (groups.mid(0, 5).join(QLatin1Char('-')) + QStringLiteral("\n") +
+                                  groups.mid(5, 5).join(QLatin1Char(' ')).toUpper() + QStringLiteral("\n\n") +
+                                  groups.mid(10).join(QLatin1Char(' ')) + QStringLiteral("\n"))
+                                     .toUtf8();
+    run = withSecret(asPrinted, {QStringLiteral("--gjenopprettingsnokkel-fd"), QStringLiteral("3"),
+                                 QStringLiteral("vis"), QStringLiteral("3")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("tre\n"));
+    // A typo is told with the group it is in, when the key can tell.
+    groups[6][1] = QLatin1Char('0');
+    run = withSecret(groups.join(QLatin1Char(' ')).toUtf8(),
+                     {QStringLiteral("--gjenopprettingsnokkel-fd"), QStringLiteral("3"), QStringLiteral("liste")});
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("tegn nr. 26 (i gruppe 7)")), qPrintable(run.err));
 
     // Both forms found: neither is guessed at nor changed.
     SavePasswordList(listPath(), {QStringLiteral("gammel")}, std::nullopt);

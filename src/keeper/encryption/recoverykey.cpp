@@ -68,7 +68,10 @@ SecretBytes ParseRecoveryKey(const QString &text)
         const char16_t lower = c.toLower().unicode();
         const char *at = lower < 128 ? std::strchr(alphabet, static_cast<char>(lower)) : nullptr;
         if (!at || lower == 0)
-            throw notAKey(QStringLiteral("tegn nr. %1 hører ikke til nøkkelen").arg(characters + 1));
+            throw notAKey(QStringLiteral("tegn nr. %1 (i gruppe %2) hører ikke til nøkkelen, som bare har bokstavene "
+                                         "a til z og tallene 2 til 7")
+                              .arg(characters + 1)
+                              .arg(characters / 4 + 1));
         if (++characters > keyCharacters)
             throw notAKey(QStringLiteral("den er lengre enn %1 tegn").arg(keyCharacters));
         buffer = (buffer << 5) | static_cast<unsigned>(at - alphabet);
@@ -80,11 +83,15 @@ SecretBytes ParseRecoveryKey(const QString &text)
     }
     buffer = 0;
     if (characters != keyCharacters)
-        throw notAKey(QStringLiteral("den har %1 tegn, ikke %2").arg(characters).arg(keyCharacters));
+        throw notAKey(QStringLiteral("den har %1 tegn, ikke %2 (%3 grupper på fire)")
+                          .arg(characters)
+                          .arg(keyCharacters)
+                          .arg(keyCharacters / 4));
     unsigned char check[checkBytes];
     checkSum(key.data(), check);
     if (sodium_memcmp(check, key.data() + seedBytes, checkBytes) != 0)
-        throw notAKey(QStringLiteral("kontrollsummen stemmer ikke; se etter feilskrevne tegn"));
+        throw notAKey(QStringLiteral("kontrollsummen stemmer ikke, så et tegn er feilskrevet. Sammenlign nøkkelen med "
+                                     "arket, én gruppe på fire tegn om gangen"));
     SecretBytes seed(seedBytes);
     std::copy(key.data(), key.data() + seedBytes, seed.data());
     return seed;
