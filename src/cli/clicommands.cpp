@@ -16,6 +16,7 @@
 #include "keeper/encryption/recoverykey.h"
 #include "keeper/listtransaction.h"
 #include "keeper/passwordgenerator.h"
+#include "keeper/passwordimport.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
@@ -254,6 +255,42 @@ void reserve(const CliRequest &request, StandardOutput &out)
         commit(store, ListChange::append(QStringList(int(count), request.placeholder)), CompactLines(), true);
     const int first = result.landedAt.value(0) + 1;
     out.write(line(QStringLiteral("%1 %2").arg(first).arg(first + count - 1)));
+}
+
+// Every line of a text file (or one column of a CSV file) as new passwords, all checked first and
+// added in one change; the first and last number are printed, as reserver prints them.
+void importPasswords(const CliRequest &request, StandardOutput &out)
+{
+    const QString &given = request.operands.at(0);
+    QFile file;
+    const bool opened = given == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(given), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw CliFailure(ExitStatus::WrongUse,
+                         fileOpenErrorText(given, errno ? errno : EIO) + QStringLiteral(" Ingen passord er lagt til."));
+    const QByteArray bytes = file.readAll();
+    QStringList passwords;
+    try {
+        passwords = request.csvColumn.isEmpty() ? ImportedLines(bytes) : ImportedCsvColumn(bytes, request.csvColumn);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(ExitStatus::WrongUse, error.text());
+    }
+    if (passwords.isEmpty())
+        throw CliFailure(ExitStatus::WrongUse, QStringLiteral("Filen har ingen passord. Ingen passord er lagt til."));
+    PasswordListStore store;
+    OpenListAccess(secretsOf(request)).prepare(store);
+    QList<ListChange> changes;
+    changes.reserve(passwords.size());
+    for (const QString &password : std::as_const(passwords))
+        changes.append(ListChange::append({password}, ListChange::LogAs::NewPassword));
+    ListCommit result;
+    try {
+        result = CommitWithLog(store, changes, 0, CompactLines(), false, true);
+    } catch (const KodeskrinError &error) {
+        throw CliFailure(StatusOf(error, ExitStatus::ListUnavailable),
+                         error.text() + QStringLiteral(" Ingen passord er lagt til."));
+    }
+    out.write(line(QStringLiteral("%1 %2").arg(result.landedAt.first() + 1).arg(result.landedAt.last() + 1)));
 }
 
 void spell(const CliRequest &request, StandardOutput &out)
@@ -627,6 +664,9 @@ const CliCommand cliCommands[] = {
                                  "stedet for den nåværende (glemt passfrase): lager en ny\n"
                                  "nøkkel med den nye passfrasen, gir den tilgang, fjerner den\n"
                                  "gamle nøkkelens tilgang og gir listen en ny nøkkel\n", changePassphrase},
+    {"importer", "FIL", 1, 1, "legger til hver linje i tekstfilen FIL (- for standard inn) som\n"
+                              "et nytt passord, alle i én endring, og skriver første og siste\n"
+                              "nummer; med --csv-kolonne: kolonnen med det navnet i en CSV-fil\n", importPasswords},
     {"generer", "[LENGDE]", 0, 1, "skriver et nytt passord som oppfyller alle fem merkene,\n"
                                   "LENGDE tegn langt (8 til 64; standard er GenererLengde i\n"
                                   "innstillingene, ellers 16)\n", generate},
@@ -660,6 +700,7 @@ const CliOption cliOptions[] = {
                            "nummeret: NUMMER<TAB>PASSORD (ny)\n"},
     {"--navn", "NAVN", "navnet (bruker@domene) til den som får tilgang, når ingen\n"
                        "forespørsel i datamappen nevner det (gi-tilgang)\n"},
+    {"--csv-kolonne", "NAVN", "leser kolonnen NAVN fra en CSV-fil med overskrifter (importer)\n"},
     {"--tekst", "TEKST", "teksten i plassholderne (reserver); standard er «-- reservert»\n"},
     {"--vent", "SEKUNDER", "venter så lenge på en liste som et annet program endrer\n"
                            "(standard 25)\n"},
@@ -745,6 +786,8 @@ CliRequest ParseCliArguments(const QStringList &arguments)
             request.yes = true;
         } else if (argument == QLatin1String("--generer")) {
             request.generate = true;
+        } else if (argument == QLatin1String("--csv-kolonne")) {
+            request.csvColumn = valueOf(i);
         } else if (argument == QLatin1String("--tekst")) {
             request.placeholder = valueOf(i);
         } else if (argument == QLatin1String("--vent")) {

@@ -15,6 +15,7 @@ struct CliRequest {
     bool generate = false;    // --generer (ny)
     QString name;             // --navn
     QString placeholder;      // --tekst, or the reserve dialog's text
+    QString csvColumn;        // --csv-kolonne (importer)
     int waitSeconds = 25;     // --vent
     int passphraseFd = -1;    // --passfrase-fd
     int newPassphraseFd = -1; // --ny-passfrase-fd (bytt-passfrase)

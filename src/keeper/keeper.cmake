@@ -14,6 +14,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/phonetic.cpp
     src/keeper/strength.cpp
     src/keeper/passwordgenerator.cpp
+    src/keeper/passwordimport.cpp
     src/keeper/encryption/secretbytes.cpp
     src/keeper/encryption/personkey.cpp
     src/keeper/encryption/listsegments.cpp

@@ -208,6 +208,9 @@ private slots:
     void dataFolderIsCheckedAndKept();
     void dataFolderChosenBeforeTheFirstStartStays();
     void passwordsAreGenerated();
+    void passwordsAreImported();
+    void importThatCannotBeStoredAddsNothing_data();
+    void importThatCannotBeStoredAddsNothing();
     void listThatCannotBeTrustedIsRefused_data();
     void listThatCannotBeTrustedIsRefused();
     void changesOfEveryoneWithAccessAreFollowed();
@@ -1077,6 +1080,76 @@ void TestCli::passwordsAreGenerated()
     QCOMPARE(listLines(listPath()), (QStringList{QStringLiteral("en"), fields.at(1)}));
     QVERIFY(logFileMessages().contains(QStringLiteral("Nytt passord [2]: opprettet av ") + user));
     QVERIFY(!readBytes(logPath()).contains(fields.at(1).toUtf8()));
+}
+
+void TestCli::passwordsAreImported()
+{
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    // A text file, CR LF and a last line without its end; then standard input.
+    const QString text = m_env->root() + QStringLiteral("passord.txt");
+    writeBytes(text, "Hemmelig-1\r\nSøt ø 2\nsiste");
+    CliRun run = runCli({QStringLiteral("importer"), text});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("2 4\n"));
+    run = runCli({QStringLiteral("importer"), QStringLiteral("-")}, "fra standard inn\n");
+    QCOMPARE(run.out, QStringLiteral("5 5\n"));
+    // One column of a CSV file as another keeper exports it: quoted fields with commas and quotes.
+    const QString csv = m_env->root() + QStringLiteral("eksport.csv");
+    writeBytes(csv, "\xEF\xBB\xBFname,url,username,password\r\n"
+                    "Bank,\"https://bank.no/?a=1,2\",ola,\"p\"\"w,1\"\r\n"
+                    "Epost,,kari,S3kret\r\n");
+    run = runCli({QStringLiteral("--csv-kolonne"), QStringLiteral("password"), QStringLiteral("importer"), csv});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("6 7\n"));
+    QCOMPARE(listLines(listPath()),
+             (QStringList{QStringLiteral("en"), QStringLiteral("Hemmelig-1"), QStringLiteral("Søt ø 2"),
+                          QStringLiteral("siste"), QStringLiteral("fra standard inn"), QStringLiteral("p\"w,1"),
+                          QStringLiteral("S3kret")}));
+    // Logged as the window logs new passwords, one line each, without their texts.
+    const QStringList logged = logFileMessages();
+    for (int number = 2; number <= 7; ++number)
+        QVERIFY(logged.contains(QStringLiteral("Nytt passord [%1]: opprettet av ").arg(number) + user));
+    QVERIFY(!readBytes(logPath()).contains("S3kret"));
+}
+
+void TestCli::importThatCannotBeStoredAddsNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty line") << QByteArray("hemmelig1\n\nhemmelig2\n") << QString() << "Linje 2 er tom";
+    QTest::newRow("stored as a line break") << QByteArray("hemmelig1\n\themmelig\n") << QString() << "Linje 2: Tegnet";
+    QTest::newRow("not UTF-8") << QByteArray("hemmelig\xff\n") << QString() << "ikke gyldig UTF-8";
+    QTest::newRow("no such column") << QByteArray("navn,passord\na,hemmelig\n") << "password"
+                                    << "ingen kolonne";
+    QTest::newRow("row without the column") << QByteArray("navn,passord\na,hemmelig\nb\n") << "passord"
+                                            << "Linje 3";
+    QTest::newRow("line break in a field") << QByteArray("navn,passord\na,\"hemmelig\nmer\"\n") << "passord"
+                                           << "Linje 2: Tegnet på plass 9";
+    QTest::newRow("quote left open") << QByteArray("navn,passord\na,\"hemmelig\n") << "passord"
+                                     << "slutter aldri";
+    QTest::newRow("nothing") << QByteArray() << QString() << "ingen passord";
+}
+
+void TestCli::importThatCannotBeStoredAddsNothing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, column);
+    QFETCH(QString, says);
+    SavePasswordList(listPath(), {QStringLiteral("en")}, std::nullopt);
+    const QByteArray before = readBytes(listPath());
+    const QString path = m_env->root() + QStringLiteral("inn.txt");
+    writeBytes(path, file);
+    QStringList arguments{QStringLiteral("importer"), path};
+    if (!column.isEmpty())
+        arguments = QStringList{QStringLiteral("--csv-kolonne"), column} + arguments;
+    const CliRun run = runCli(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(says) && run.err.contains(QStringLiteral("Ingen passord er lagt til")),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("hemmelig")), qPrintable(run.err));
+    QCOMPARE(readBytes(listPath()), before);
 }
 
 // What a colleague who can write the shared folder, but has no access, may do to the encrypted list.
