@@ -136,6 +136,9 @@ TMainForm::TMainForm(QWidget *parent)
         m_list, [this] { return m_list->isCommitting() || m_list->isLoading() || m_unlock->asking(); },
         [this] { Laas1Click(); }, this);
     connect(m_list, &SharedPasswordList::tell, this, [](const QString &text) { ShowErrorBox(text); });
+    // The hint of an empty list comes and goes with its lines.
+    connect(m_passwords, &QAbstractItemModel::modelReset, this, [this] { showListState(); });
+    connect(m_passwords, &QAbstractItemModel::rowsInserted, this, [this] { showListState(); });
     showListState();
     // A fixed single border: the client area is 258 x 366 under the menu bar.
     setFixedSize(258, 366 + menuBar()->sizeHint().height());
@@ -386,12 +389,18 @@ void TMainForm::showListState()
     else if (m_list->readFailed())
         m_listNotice->setText(QStringLiteral("Passordlisten kunne ikke leses. Endringer blir ikke lagret i den "
                                              "før den er lest (Fil > Åpne)."));
+    // An empty list (the first start, say) says how to begin.
+    const bool empty =
+        !reading && open && !m_list->readFailed() && m_list->problem().isEmpty() && m_passwords->lineCount() == 0;
+    if (empty)
+        m_listNotice->setText(QStringLiteral("Listen er tom. Trykk + (eller Ctrl+N) for å legge til det første "
+                                             "passordet."));
     // A list that cannot be trusted stays in view: the notice takes the foot of the list only.
     const bool keptInView = !reading && state == State::Untrusted;
     m_listNotice->setGeometry(keptInView ? QRect(4, 263 - 76, 193 - 8, 72) : QRect(8, 8, 193 - 16, 263 - 16));
     m_listNotice->setAutoFillBackground(keptInView);
     m_listNotice->setFrameShape(keptInView ? QFrame::Box : QFrame::NoFrame);
-    m_listNotice->setVisible(reading || m_list->readFailed() || !open);
+    m_listNotice->setVisible(reading || m_list->readFailed() || !open || empty);
     AapneListeBtn->setVisible(!reading && state == State::Locked);
     centralWidget()->setEnabled(!reading);
     for (QAction *action :

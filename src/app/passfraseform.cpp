@@ -114,7 +114,7 @@ TPassfraseForm::TPassfraseForm(QWidget *parent, Purpose purpose) : QDialog(paren
 
     auto *buttons = new QHBoxLayout;
     if (purpose == Purpose::OpenList) {
-        RecoveryBtn = new QPushButton(QStringLiteral("Gjenopprettingsnøkkel…"), this);
+        RecoveryBtn = new QPushButton(QStringLiteral("&Gjenopprettingsnøkkel…"), this);
         RecoveryBtn->setAutoDefault(false);
         buttons->addWidget(RecoveryBtn);
         connect(RecoveryBtn, &QPushButton::clicked, this, [this] { setTakesRecoveryKey(!m_recovery); });
@@ -160,7 +160,7 @@ void TPassfraseForm::setTakesRecoveryKey(bool recovery)
     adjustSize();
     Label1->setText(recovery ? QStringLiteral("Gjenopprettingsnøkkelen fra gjenopprettingsarket:")
                              : QStringLiteral("Passfrase for nøkkelen din:"));
-    RecoveryBtn->setText(recovery ? QStringLiteral("Passfrase…") : QStringLiteral("Gjenopprettingsnøkkel…"));
+    RecoveryBtn->setText(recovery ? QStringLiteral("&Passfrase…") : QStringLiteral("&Gjenopprettingsnøkkel…"));
     // The recovery key is never remembered: only this person's own key is.
     HuskCheck->setVisible(!recovery);
     HuskGrunnLabel->setVisible(!recovery && !HuskCheck->isEnabled());
@@ -300,7 +300,7 @@ TIngenTilgangForm::TIngenTilgangForm(QWidget *parent, const QString &dataFolder,
     layout->addWidget(FingeravtrykkLabel);
 
     auto *buttons = new QHBoxLayout;
-    RecoveryBtn = new QPushButton(QStringLiteral("Gjenopprettingsnøkkel…"), this);
+    RecoveryBtn = new QPushButton(QStringLiteral("&Gjenopprettingsnøkkel…"), this);
     RecoveryBtn->setAutoDefault(false);
     buttons->addWidget(RecoveryBtn);
     buttons->addStretch();

@@ -1,10 +1,12 @@
 #include "app/phoneticspeech.h"
 
 #include "app/speechlibraries.h"
+#include "env/errors.h"
 
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -129,8 +131,15 @@ QString SoundDevicePlayer::open(int sampleRate)
     if (!m_audio)
         return noSoundDeviceText(QStringLiteral("verken PulseAudio eller ALSA svarer"));
     const int result = m_library->audio_object_open(m_audio, AUDIO_OBJECT_FORMAT_S16LE, uint32_t(sampleRate), 1);
-    if (result != 0)
-        return noSoundDeviceText(QString::fromLocal8Bit(m_library->audio_object_strerror(m_audio, result)));
+    if (result != 0) {
+        // The sound library answers with the system's error numbers (negative from ALSA), and words
+        // of its own in English: the reason is said in Norwegian where it is a common one.
+        const int code = result < 0 ? -result : result;
+        const QString reason = systemErrorText(code);
+        return noSoundDeviceText(reason == QString::fromLocal8Bit(std::strerror(code))
+                                     ? QStringLiteral("feilkode %1").arg(code)
+                                     : reason.chopped(reason.endsWith(QLatin1Char('.')) ? 1 : 0));
+    }
     m_open = true;
     m_sampleRate = sampleRate;
     return {};

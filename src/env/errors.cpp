@@ -23,6 +23,9 @@ QString systemErrorText(int systemError)
         return QStringLiteral("Filen er for stor.");
     case EIO:
         return QStringLiteral("Lese- eller skrivefeil på enheten.");
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("Enheten finnes ikke.");
     case EDQUOT:
         return QStringLiteral("Diskkvoten er brukt opp.");
     case ELOOP:

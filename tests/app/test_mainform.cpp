@@ -77,6 +77,7 @@ private:
 class TestMainForm : public QObject {
     Q_OBJECT
 private slots:
+    void emptyListSaysHowToBegin();
     void init();
     void cleanup();
 
@@ -152,6 +153,21 @@ void TestMainForm::listThatCannotBeReadIsNeverWrittenOver()
     QVERIFY(QFileInfo(listPath()).isDir());
     QCOMPARE(readBytes(listPath() + QStringLiteral("/inne.txt")), QByteArray("x"));
     QCOMPARE(m_env->boxes.size(), 1);
+}
+
+void TestMainForm::emptyListSaysHowToBegin()
+{
+    // The first start: no list yet. The hint goes once there is a password.
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QLabel *notice = m_form->findChild<QLabel *>(QStringLiteral("ListNotice"));
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(QStringLiteral("Listen er tom. Trykk +")), qPrintable(notice->text()));
+    QCOMPARE(m_form->passwordList()->append({QStringLiteral("første")}), 0);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(m_form->SpeedButton1->isEnabled());
+    QVERIFY(m_form->close());
 }
 
 void TestMainForm::longListIsReadBesideTheWindow_data()
