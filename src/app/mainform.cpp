@@ -97,7 +97,9 @@ QToolButton *textButton(QWidget *parent, const QRect &place, const QString &capt
     font.setBold(bold);
     button->setFont(font);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
+    // Its own colour while it can be used; greyed, as any button, while it cannot (a locked list).
+    palette.setColor(QPalette::Active, QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
     button->setPalette(palette);
     return button;
 }

@@ -974,6 +974,9 @@ void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows()
     QVERIFY2(notice->text().contains(QStringLiteral("kan ikke stoles på")), qPrintable(notice->text()));
     QVERIFY(notice->geometry().top() > m_form->PassordListe->viewport()->height() / 2); // the rows stay in view
     QVERIFY(!m_form->SpeedButton1->isEnabled());
+    // It looks so, too: greyed, not in its green.
+    const QPalette plus = m_form->SpeedButton1->palette();
+    QVERIFY(plus.color(QPalette::Disabled, QPalette::ButtonText) != plus.color(QPalette::Active, QPalette::ButtonText));
     QTest::keyClick(m_form->PassordListe, Qt::Key_N, Qt::ControlModifier);
     QVERIFY_THROWS_EXCEPTION(KodeskrinError, m_form->passwordList()->append({QStringLiteral("femte")}));
     QTest::qWait(2500); // a look at the files meanwhile reads and says nothing more
