@@ -130,11 +130,11 @@ void TFonoForm::hideEvent(QHideEvent *event)
         m_reader->stop();
 }
 
-// Esc closes nothing; the title bar's close box does.
+// Esc closes the window, as its title bar's close box does.
 void TFonoForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)
-        event->ignore();
+        close();
     else
         QDialog::keyPressEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "recordingplayer.h"
 #include "testsupport/testenv.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -96,18 +97,18 @@ void TestFonoForm::everyShowingListsTheCurrentPassword()
 {
     TFonoForm form;
     form.FonoTekst = QStringLiteral("Ab1");
-    // Opened modally, as the main window does. Esc must not close it; the close box does.
+    // Opened modally, as the main window does; Esc closes it, as the close box does.
     QStringList firstShowing;
-    bool openAfterEscape = false;
     QTimer::singleShot(0, &form, [&] {
         firstShowing = listLines(form.FonoListe);
         QTest::keyClick(form.FonoListe, Qt::Key_Escape);
-        openAfterEscape = form.isVisible();
-        form.close();
     });
+    QTimer::singleShot(5000, &form, [&] { form.close(); }); // should Esc not close it
+    QElapsedTimer shown;
+    shown.start();
     form.exec();
     QCOMPARE(firstShowing, PhoneticLines(QStringLiteral("Ab1")));
-    QVERIFY(openAfterEscape);
+    QVERIFY(shown.elapsed() < 4000);
 
     form.FonoTekst = QStringLiteral("x");
     form.show();
