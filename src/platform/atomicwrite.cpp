@@ -190,7 +190,8 @@ int createTemporaryFile(const std::string &file, std::string &temp, int &error)
 }
 
 // Renames `from` over `to`. Over SMB a file that another client has open just now cannot be
-// replaced (a sharing violation: EBUSY): a copy reading the list holds it for a moment only.
+// replaced (a sharing violation: EBUSY; through smbnetfs also EEXIST, which a rename over a file
+// never answers otherwise): a copy reading the list holds it for a moment only.
 int renameOver(const std::string &from, const std::string &to)
 {
     constexpr int pauseMs = 10;
@@ -199,7 +200,7 @@ int renameOver(const std::string &from, const std::string &to)
         if (::rename(from.c_str(), to.c_str()) == 0)
             return 0;
         const int error = errno;
-        if ((error != EBUSY && error != ETXTBSY) || waited >= longestWaitMs)
+        if ((error != EBUSY && error != ETXTBSY && error != EEXIST) || waited >= longestWaitMs)
             return error;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
