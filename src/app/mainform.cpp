@@ -25,6 +25,7 @@
 #include "env/shellopen.h"
 #include "env/windowplacement.h"
 #include "keeper/datafolder.h"
+#include "keeper/encryption/accessrequest.h"
 #include "keeper/encryption/listencryption.h"
 #include "keeper/encryption/listkeys.h"
 #include "keeper/encryption/listpersons.h"
@@ -182,6 +183,13 @@ void TMainForm::buildControls()
     SpeedButton8 = pictureButton(TopPanel, {89, 8, 23, 22}, textWindowIcon(), QStringLiteral("Vis loggfilen"));
     SpeedButton3 = textButton(TopPanel, {113, 8, 22, 21}, QStringLiteral("F"), QColor(0x80, 0x80, 0x00), 16, false,
                               QStringLiteral("Fonetisk alfabet"));
+    // The list's form at a glance, beside the buttons: plain, encrypted (and who asks for access),
+    // locked.
+    m_listForm = new QLabel(TopPanel);
+    m_listForm->setObjectName(QStringLiteral("ListForm"));
+    m_listForm->setTextFormat(Qt::PlainText);
+    m_listForm->setGeometry(138, 8, 258 - 138 - 8, 21);
+    m_listForm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Bevel1 = new QFrame(TopPanel);
     Bevel1->setGeometry(8, 32, 242, 9);
     Bevel1->setFrameShape(QFrame::HLine);
@@ -397,6 +405,20 @@ void TMainForm::showListState()
     if (empty)
         m_listNotice->setText(QStringLiteral("Listen er tom. Trykk + (eller Ctrl+N) for å legge til det første "
                                              "passordet."));
+    int asking = 0;
+    if (state == State::Encrypted)
+        asking = static_cast<int>(PendingAccessRequests(QFileInfo(m_list->plainPath()).absolutePath()).size());
+    m_listForm->setText(state == State::Plain       ? QStringLiteral("Ukryptert")
+                        : state == State::Locked    ? QStringLiteral("Kryptert, låst")
+                        : state == State::Untrusted ? QStringLiteral("Kan ikke stoles på")
+                        : state == State::BothForms ? QStringLiteral("To former")
+                        : asking > 0                ? QStringLiteral("Kryptert, %1 venter").arg(asking)
+                                                    : QStringLiteral("Kryptert"));
+    m_listForm->setToolTip(
+        asking > 0 ? QStringLiteral("%1 har bedt om tilgang til listen: Muligheter > Personer med "
+                                    "tilgang…")
+                         .arg(asking == 1 ? QStringLiteral("Én person") : QStringLiteral("%1 personer").arg(asking))
+                   : QString());
     // A list that cannot be trusted stays in view: the notice takes the foot of the list only.
     const bool keptInView = !reading && state == State::Untrusted;
     m_listNotice->setGeometry(keptInView ? QRect(4, 263 - 76, 193 - 8, 72) : QRect(8, 8, 193 - 16, 263 - 16));

@@ -176,6 +176,7 @@ private:
     bool m_shown = false;
     bool m_closeWhenRead = false;
     QLabel *m_listNotice = nullptr;
+    QLabel *m_listForm = nullptr;
     PasswordClipboard *m_clipboard = nullptr;
     QLabel *m_copyNotice = nullptr;
     QTimer *m_copyNoticeTimer = nullptr;

@@ -240,6 +240,7 @@ private slots:
     void personWithoutAccessAsksForIt();
     void passphraseIsChangedFromTheMenu();
     void recoveryOpeningOffersANewKey();
+    void listFormIsInView();
     void untrustedListStopsTheWindowKeepingWhatItShows_data();
     void untrustedListStopsTheWindowKeepingWhatItShows();
 
@@ -910,6 +911,29 @@ void TestEncryptedWindow::recoveryOpeningOffersANewKey()
     QCOMPARE(header.persons.at(0).name, user);
     QCOMPARE(logLinesWith(ListAccessLogText(true, user, newKeys.publicKey)), 1);
     QCOMPARE(logLinesWith(ListAccessLogText(false, user, oldPublicKey)), 1);
+}
+
+void TestEncryptedWindow::listFormIsInView()
+{
+    // A colleague has asked for access before the window starts.
+    encryptForThisPerson(threeLines());
+    WriteAccessRequest(QFileInfo(plainPath()).absolutePath(), QStringLiteral("kari@TESTDOMENE"),
+                       NewPersonKeyPair().publicKey);
+    startAndOpen();
+    const QLabel *form = m_form->findChild<QLabel *>(QStringLiteral("ListForm"));
+    QCOMPARE(form->text(), QStringLiteral("Kryptert, 1 venter"));
+    QVERIFY(form->toolTip().contains(QStringLiteral("Personer med tilgang")));
+    focusList();
+    QTest::keyClick(m_form->PassordListe, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(form->text(), QStringLiteral("Kryptert, låst"));
+    // Switched off elsewhere, the window follows and says so.
+    QVERIFY(m_form->close());
+    m_form.reset();
+    DecryptList(plainPath(), encryptedPath(), *recoverySeal());
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("ListForm"))->text(), QStringLiteral("Ukryptert"));
 }
 
 void TestEncryptedWindow::untrustedListStopsTheWindowKeepingWhatItShows_data()
