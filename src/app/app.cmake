@@ -6,6 +6,7 @@ add_library(kodeskrin_gui STATIC
     src/app/mainform.cpp
     src/app/listunlock.cpp
     src/app/idlelock.cpp
+    src/app/innstillingerform.cpp
     src/app/nyttpassordform.cpp
     src/app/slettpassordform.cpp
     src/app/reserverform.cpp

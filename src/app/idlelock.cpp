@@ -73,6 +73,12 @@ IdleLock::IdleLock(SharedPasswordList *list, std::function<bool()> busy, std::fu
     qApp->installEventFilter(new IdleWatch(m_timer, this));
 }
 
+void IdleLock::restart()
+{
+    m_timer->stop();
+    follow();
+}
+
 void IdleLock::follow()
 {
     const int minutes = m_list->isEncrypted() ? IdleLockMinutes() : 0;

@@ -19,6 +19,9 @@ public:
     // tries again a while later then, and when `lock` throws.
     IdleLock(SharedPasswordList *list, std::function<bool()> busy, std::function<void()> lock, QObject *parent);
 
+    // Counts anew with the minutes the settings give now (after they were changed).
+    void restart();
+
     // How long an idle "minute" lasts; tests make it short.
     static void setMinuteForTests(int ms);
 

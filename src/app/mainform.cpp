@@ -5,6 +5,7 @@
 #include "app/hjelpform.h"
 #include "app/icons.h"
 #include "app/idlelock.h"
+#include "app/innstillingerform.h"
 #include "app/listunlock.h"
 #include "app/nyttpassordform.h"
 #include "app/passfraseform.h"
@@ -135,7 +136,7 @@ TMainForm::TMainForm(QWidget *parent)
         }
         m_programSelects = false;
     });
-    new IdleLock(
+    m_idleLock = new IdleLock(
         m_list, [this] { return m_list->isCommitting() || m_list->isLoading() || m_unlock->asking(); },
         [this] { Laas1Click(); }, this);
     connect(m_list, &SharedPasswordList::tell, this, [](const QString &text) { ShowErrorBox(text); });
@@ -320,6 +321,7 @@ void TMainForm::buildMenus()
     ByttPassfrase1 = muligheter->addAction(QStringLiteral("Bytt passfrase…"));
     muligheter->addSeparator();
     Deltmappe1 = muligheter->addAction(QStringLiteral("Bruk en delt mappe…"));
+    Innstillinger1 = muligheter->addAction(QStringLiteral("Innstillinger…"));
     bind(Reserverpassord1, &TMainForm::SpeedButton6Click);
     bind(Visloggfil1, &TMainForm::SpeedButton8Click);
     bind(Krypter1, &TMainForm::Krypter1Click);
@@ -327,6 +329,7 @@ void TMainForm::buildMenus()
     bind(Personer1, &TMainForm::Personer1Click);
     bind(ByttPassfrase1, &TMainForm::ByttPassfrase1Click);
     bind(Deltmappe1, &TMainForm::Deltmappe1Click);
+    bind(Innstillinger1, &TMainForm::Innstillinger1Click);
 
     QMenu *hjelp = menuBar()->addMenu(QStringLiteral("Hjelp"));
     Visdetfonetiskealfabetet1 = hjelp->addAction(QStringLiteral("Fonetisk alfabet"));
@@ -753,6 +756,13 @@ void TMainForm::ByttPassfrase1Click()
     if (form.exec() == QDialog::Accepted)
         ShowMessageBox(QStringLiteral("Bytt passfrase"),
                        QStringLiteral("Passfrasen er byttet. Bruk den nye passfrasen neste gang du åpner listen."));
+}
+
+void TMainForm::Innstillinger1Click()
+{
+    TInnstillingerForm form(this, [this] { Deltmappe1Click(); });
+    if (form.exec() == QDialog::Accepted)
+        m_idleLock->restart();
 }
 
 void TMainForm::Deltmappe1Click()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class IdleLock;
 class ListUnlock;
 class PasswordClipboard;
 class PasswordListModel;
@@ -72,6 +73,8 @@ public:
     QAction *ByttPassfrase1 = nullptr; // a new passphrase for this person's key
     // Picks the data folder (one shared with colleagues, say).
     QAction *Deltmappe1 = nullptr;
+    // The program's own settings, in a window.
+    QAction *Innstillinger1 = nullptr;
     // Over the locked list: opens it again.
     QPushButton *AapneListeBtn = nullptr;
     // Keys without a menu item of their own (the menus keep their texts): Ctrl+N anywhere in the
@@ -134,6 +137,8 @@ public:
     void ByttPassfrase1Click();
     // Asks for a data folder, checks it, keeps it in the settings and opens the list there.
     void Deltmappe1Click();
+    // Shows the settings window; what it keeps takes effect at once.
+    void Innstillinger1Click();
 
 signals:
     // The window has closed: the program ends.
@@ -182,4 +187,5 @@ private:
     QTimer *m_copyNoticeTimer = nullptr;
     bool m_programSelects = false;
     std::unique_ptr<ListUnlock> m_unlock;
+    IdleLock *m_idleLock = nullptr;
 };

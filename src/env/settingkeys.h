@@ -26,9 +26,9 @@ inline constexpr SettingKey FtpDefaultServer{"FtpDefaultServer", "STANDARD", Set
 inline constexpr SettingKey FtpDefaultPassword{"FtpDefaultPassword", "STANDARD", SettingType::Text, ""};
 // [FOLDERS]
 inline constexpr SettingKey DataFolder{"data_folder", "FOLDERS", SettingType::Text, ""};
+inline constexpr SettingKey LogToFile{"LogToFile", "STANDARD", SettingType::Flag, "0"};
+inline constexpr SettingKey VerboseLogging{"VerboseLogging", "STANDARD", SettingType::Flag, "0"};
 // The section current at start-up (the standard one).
-inline constexpr SettingKey LogToFile{"LogToFile", nullptr, SettingType::Flag, "0"};
-inline constexpr SettingKey VerboseLogging{"VerboseLogging", nullptr, SettingType::Flag, "0"};
 inline constexpr SettingKey ClearLogFileOnStartup{"ClearLogFileOnStartup", nullptr, SettingType::Flag, "0"};
 inline constexpr SettingKey DeleteTemporaryFiles{"DeleteTemporaryFiles", nullptr, SettingType::Flag, "0"};
 inline constexpr SettingKey DeleteSystemTemporaryFiles{"DeleteSystemTemporaryFiles", nullptr, SettingType::Flag, "0"};

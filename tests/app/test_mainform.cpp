@@ -1,8 +1,10 @@
 #include "app/application.h"
 #include "app/hjelpform.h"
+#include "app/innstillingerform.h"
 #include "app/mainform.h"
 #include "app/nyttpassordform.h"
 #include "app/passordstate.h"
+#include "app/passwordclipboard.h"
 #include "app/program.h"
 #include "env/eventlog.h"
 #include "env/inidocument.h"
@@ -10,16 +12,19 @@
 #include "env/scrambler.h"
 #include "env/settings.h"
 #include "env/startup.h"
+#include "keeper/passwordgenerator.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/sharedpasswordlist.h"
 #include "platform/atomicwrite.h"
 #include "sysinfo/sysinfoform.h"
 #include "testsupport/immutablefile.h"
+#include "testsupport/modaldialog.h"
 #include "testsupport/testenv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -77,6 +83,7 @@ private:
 class TestMainForm : public QObject {
     Q_OBJECT
 private slots:
+    void settingsAreChangedInTheirWindow();
     void emptyListSaysHowToBegin();
     void init();
     void cleanup();
@@ -153,6 +160,46 @@ void TestMainForm::listThatCannotBeReadIsNeverWrittenOver()
     QVERIFY(QFileInfo(listPath()).isDir());
     QCOMPARE(readBytes(listPath() + QStringLiteral("/inne.txt")), QByteArray("x"));
     QCOMPARE(m_env->boxes.size(), 1);
+}
+
+void TestMainForm::settingsAreChangedInTheirWindow()
+{
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QString refused;
+    bool stayedOpen = false;
+    onModal<TInnstillingerForm>(this, [&](TInnstillingerForm *form) {
+        // What the settings hold now is shown; a value out of range is refused with the reason.
+        QCOMPARE(form->LengdeEdit->text(), QStringLiteral("16"));
+        QVERIFY(!form->LoggCheck->isChecked());
+        form->LaasEdit->setText(QStringLiteral("mange"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        refused = form->MeldingLabel->text();
+        form->LaasEdit->setText(QStringLiteral("5"));
+        form->KopierEdit->setText(QStringLiteral("30"));
+        form->LengdeEdit->setText(QStringLiteral("65"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        form->LengdeEdit->setText(QStringLiteral("20"));
+        form->LoggCheck->setFocus();
+        QTest::keyClick(form->LoggCheck, Qt::Key_Space);
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+    });
+    m_form->Innstillinger1->trigger();
+    QVERIFY(stayedOpen);
+    QVERIFY2(refused.startsWith(QStringLiteral("Minuttene før listen låses skal være et helt tall fra 0 til 35000.")),
+             qPrintable(refused));
+    // Kept, and in effect at once.
+    SelectStandardSection();
+    QCOMPARE(ReadSettingString(QStringLiteral("LaasEtterMinutter")), QStringLiteral("5"));
+    QCOMPARE(ReadSettingString(QStringLiteral("KopierTidSekunder")), QStringLiteral("30"));
+    QCOMPARE(ReadSettingString(QStringLiteral("GenererLengde")), QStringLiteral("20"));
+    QVERIFY(ReadSettingBool(QStringLiteral("LogToFile")));
+    QVERIFY(LoggingEnabled);
+    QCOMPARE(GeneratedPasswordLength(), 20);
+    QCOMPARE(PasswordCopySeconds(), 30);
+    QVERIFY(m_form->close());
 }
 
 void TestMainForm::emptyListSaysHowToBegin()
@@ -282,7 +329,8 @@ void TestMainForm::controlsMenusAndHints()
                      QStringLiteral("  Reserver passord "), QStringLiteral("  Vis loggfil "), QStringLiteral("  -"),
                      QStringLiteral("  Krypter passordlisten… "), QStringLiteral("  Slå av kryptering… "),
                      QStringLiteral("  Personer med tilgang… "), QStringLiteral("  Bytt passfrase… "),
-                     QStringLiteral("  -"), QStringLiteral("  Bruk en delt mappe… "), QStringLiteral("Hjelp"),
+                     QStringLiteral("  -"), QStringLiteral("  Bruk en delt mappe… "),
+                     QStringLiteral("  Innstillinger… "), QStringLiteral("Hjelp"),
                      QStringLiteral("  Fonetisk alfabet Ctrl+F1"), QStringLiteral("  Systeminformasjon F1")}));
     QStringList popup;
     for (QAction *item : m_form->PopupMenu1->actions())
