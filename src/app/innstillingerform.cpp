@@ -95,7 +95,8 @@ void TInnstillingerForm::showValues()
     LaasEdit->setText(QString::number(SettingNumber(Setting::LockAfterMinutes)));
     KopierEdit->setText(QString::number(SettingNumber(Setting::CopySeconds)));
     LengdeEdit->setText(QString::number(GeneratedPasswordLength()));
-    DatamappeLabel->setText(QStringLiteral("Datamappen (der passordlisten ligger): %1").arg(tavlundpath(QStringLiteral("data"))));
+    DatamappeLabel->setText(
+        QStringLiteral("Datamappen (der passordlisten ligger): %1").arg(tavlundpath(QStringLiteral("data"))));
 }
 
 bool TInnstillingerForm::apply()
