@@ -144,6 +144,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(m_passwords, &QAbstractItemModel::modelReset, this, [this] { showListState(); });
     connect(m_passwords, &QAbstractItemModel::rowsInserted, this, [this] { showListState(); });
     showListState();
+    showListForm();
     // A fixed single border: the client area is 258 x 366 under the menu bar.
     setFixedSize(258, 366 + menuBar()->sizeHint().height());
 }
@@ -242,7 +243,10 @@ void TMainForm::buildControls()
     AapneListeBtn->setGeometry((193 - 120) / 2, 190, 120, 25);
     AapneListeBtn->hide();
     connect(AapneListeBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { unlockList(); }); });
-    connect(m_list, &SharedPasswordList::stateChanged, this, [this] { showListState(); });
+    connect(m_list, &SharedPasswordList::stateChanged, this, [this] {
+        showListState();
+        showListForm();
+    });
 
     // Says for a few seconds under the list that a password was copied, and for how long. The
     // strip is free in the window's fixed layout, so the window keeps its size.
@@ -408,20 +412,6 @@ void TMainForm::showListState()
     if (empty)
         m_listNotice->setText(QStringLiteral("Listen er tom. Trykk + (eller Ctrl+N) for å legge til det første "
                                              "passordet."));
-    int asking = 0;
-    if (state == State::Encrypted)
-        asking = static_cast<int>(PendingAccessRequests(QFileInfo(m_list->plainPath()).absolutePath()).size());
-    m_listForm->setText(state == State::Plain       ? QStringLiteral("Ukryptert")
-                        : state == State::Locked    ? QStringLiteral("Kryptert, låst")
-                        : state == State::Untrusted ? QStringLiteral("Kan ikke stoles på")
-                        : state == State::BothForms ? QStringLiteral("To former")
-                        : asking > 0                ? QStringLiteral("Kryptert, %1 venter").arg(asking)
-                                                    : QStringLiteral("Kryptert"));
-    m_listForm->setToolTip(
-        asking > 0 ? QStringLiteral("%1 har bedt om tilgang til listen: Muligheter > Personer med "
-                                    "tilgang…")
-                         .arg(asking == 1 ? QStringLiteral("Én person") : QStringLiteral("%1 personer").arg(asking))
-                   : QString());
     // A list that cannot be trusted stays in view: the notice takes the foot of the list only.
     const bool keptInView = !reading && state == State::Untrusted;
     m_listNotice->setGeometry(keptInView ? QRect(4, 263 - 76, 193 - 8, 72) : QRect(8, 8, 193 - 16, 263 - 16));
@@ -448,6 +438,28 @@ void TMainForm::showListState()
         m_closeWhenRead = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
+}
+
+void TMainForm::showListForm()
+{
+    using State = SharedPasswordList::State;
+    const State state = m_list->state();
+    // The requests are files in the data folder: looked at as the list's state changes, not at
+    // every line the window shows.
+    int asking = 0;
+    if (state == State::Encrypted)
+        asking = static_cast<int>(PendingAccessRequests(QFileInfo(m_list->plainPath()).absolutePath()).size());
+    m_listForm->setText(state == State::Plain       ? QStringLiteral("Ukryptert")
+                        : state == State::Locked    ? QStringLiteral("Kryptert, låst")
+                        : state == State::Untrusted ? QStringLiteral("Kan ikke stoles på")
+                        : state == State::BothForms ? QStringLiteral("To former")
+                        : asking > 0                ? QStringLiteral("Kryptert, %1 venter").arg(asking)
+                                                    : QStringLiteral("Kryptert"));
+    m_listForm->setToolTip(
+        asking > 0 ? QStringLiteral("%1 har bedt om tilgang til listen: Muligheter > Personer med "
+                                    "tilgang…")
+                         .arg(asking == 1 ? QStringLiteral("Én person") : QStringLiteral("%1 personer").arg(asking))
+                   : QString());
 }
 
 bool TMainForm::fitsWindow(int index, qsizetype limit, const QString &what)

@@ -155,6 +155,8 @@ private:
     // Shows whether the list is being read or could not be read, and blocks the commands while it
     // is read.
     void showListState();
+    // Shows the list's form beside the buttons: plain, encrypted (and how many ask for access), locked.
+    void showListForm();
     // Refuses, with a message, a line too long for the window that would show it.
     bool fitsWindow(int index, qsizetype limit, const QString &what);
     // Opens the list's pop-up menu at `at`, in the coordinates of the list's viewport.

@@ -2,6 +2,7 @@
 
 #include "env/settings.h"
 #include "keeper/encryption/bytefields.h"
+#include "keeper/encryption/listencryption.h"
 #include "keeper/encryption/personkeyfile.h"
 #include "keeper/encryption/personname.h"
 #include "keeper/passwordlog.h"
@@ -296,12 +297,14 @@ bool SwitchedOffStatementHolds(const QString &statementPath, const QByteArray &e
 
 void CheckFormAgainstRecord(const QString &plainPath, bool plainThere, bool encryptedThere)
 {
+    if (encryptedThere)
+        return; // the encrypted list itself is judged as it is opened
     const QString dataFolder = QFileInfo(plainPath).absolutePath();
     std::optional<ListTrustRecord> record = ReadListTrustRecord(dataFolder);
-    const QString encrypted = dataFolder + QStringLiteral("/passordliste.kryptert");
+    const QString encrypted = EncryptedListPathBeside(plainPath);
     // Looked at again after the record: this person's own switch to the encrypted form may have
     // ended meanwhile, in another copy of the program.
-    if (!record || record->form != ListTrustRecord::Form::Encrypted || encryptedThere || QFileInfo::exists(encrypted))
+    if (!record || record->form != ListTrustRecord::Form::Encrypted || QFileInfo::exists(encrypted))
         return;
     const QString statementPath = SwitchedOffStatementPathBeside(plainPath);
     const std::optional<EncryptedListHead> statement = readStatement(statementPath);
