@@ -6,7 +6,11 @@
 //  - `kodeskrin-cli vis 1000000` on a 1,000,000-line list beside the window's load of the same
 //    file: a start of this benchmark that loads the list as the window does (SharedPasswordList::
 //    open) and exits (goal: at most 1.0 times it), and, for comparison, that load alone in this
-//    process, without a start.
+//    process, without a start;
+//  - `kodeskrin-cli vis 1` on an encrypted 10,000-line list, opened with the person's key as the
+//    desktop's keyring remembers it (no passphrase, no key derivation), beside the same command on
+//    the plain list (goal: at most 1.5 times it). This needs a keyring of the benchmark's own: it
+//    runs only in a session of tests/app/keyringsession.sh, as `bench/run.sh cli` starts it.
 // The starts alternate, after warm-ups, so that whatever else the machine does touches all alike.
 // Before the timing one start of each checks that it succeeds and that the command-line program
 // prints the password asked for. Everything runs in a throw-away folder that stands in for
@@ -15,6 +19,7 @@
 //     bench_cli [ROUNDS]     (default 200 rounds with the short list; the long one has 7)
 #include "benchpasswords.h"
 #include "benchtiming.h"
+#include "keeper/encryption/personkeyring.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/sharedpasswordlist.h"
@@ -48,6 +53,8 @@ const int LongLines = 1000000;
 const int ShortWarmUps = 5;
 const int LongRounds = 7;
 const int LongWarmUps = 1;
+const int KeyringLines = 10000;
+const char *const BenchPassphrase = "benken sin lange passfrase";
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -109,8 +116,9 @@ public:
         int status;
         std::string out, err;
     };
-    // One start of `arguments` with its standard output and error kept.
-    Result captured(const std::vector<std::string> &arguments)
+    // One start of `arguments` with its standard output and error kept; `secretFile`, when given,
+    // is its file descriptor 3.
+    Result captured(const std::vector<std::string> &arguments, const std::string &secretFile = {})
     {
         const std::string out = (m_outputFolder + QStringLiteral("/ut")).toStdString();
         const std::string err = (m_outputFolder + QStringLiteral("/feil")).toStdString();
@@ -119,6 +127,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!secretFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 3, secretFile.c_str(), O_RDONLY, 0);
         const int status = run(arguments, &actions);
         posix_spawn_file_actions_destroy(&actions);
         return {status, readFile(QString::fromStdString(out)), readFile(QString::fromStdString(err))};
@@ -195,6 +205,91 @@ int loadAsWindow(int argc, char **argv)
 void printRow(const char *name, const std::vector<double> &seconds)
 {
     std::printf("  %-40s %10.2f %10.2f\n", name, median(seconds) * 1e3, mean(seconds) * 1e3);
+}
+
+// Alternating starts of `first` and `second`, after warm-ups: their times in seconds.
+std::pair<std::vector<double>, std::vector<double>>
+alternated(Launcher &firstLauncher, const std::vector<std::string> &first, Launcher &secondLauncher,
+           const std::vector<std::string> &second, int rounds, int warmUps)
+{
+    for (int i = 0; i < warmUps; ++i) {
+        firstLauncher.timed(first);
+        secondLauncher.timed(second);
+    }
+    std::vector<double> a, b;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            a.push_back(firstLauncher.timed(first));
+            b.push_back(secondLauncher.timed(second));
+        } else {
+            b.push_back(secondLauncher.timed(second));
+            a.push_back(firstLauncher.timed(first));
+        }
+    }
+    return {a, b};
+}
+
+// The encrypted list opened with the key the keyring remembers, beside the plain list. The plain
+// list is in `root`'s data folder; the encrypted one in a second application-data folder of its
+// own, made here by the command-line program itself (`krypter`), whose key is then put in the
+// keyring as the window's "Husk på denne maskinen" would.
+void keyringBench(const QString &root, const std::vector<std::string> &baseEnvironment, const QStringList &passwords,
+                  int rounds)
+{
+    std::printf("%d-line list, encrypted, the key from the keyring:\n", KeyringLines);
+    if (!qEnvironmentVariableIsSet("KODESKRIN_KEYRING_SESSION")) {
+        std::printf("  not run: no keyring of its own (bench/run.sh cli runs it in one)\n");
+        return;
+    }
+    const QString plainList = root + QStringLiteral("/appdata/Tavlund/data/passordliste.txt");
+    SavePasswordList(plainList, passwords.mid(0, KeyringLines), std::nullopt);
+
+    const QString encryptedAppData = root + QStringLiteral("/appdata-kryptert");
+    QDir().mkpath(encryptedAppData + QStringLiteral("/Tavlund/data"));
+    SavePasswordList(encryptedAppData + QStringLiteral("/Tavlund/data/passordliste.txt"),
+                     passwords.mid(0, KeyringLines), std::nullopt);
+    std::vector<std::string> environment;
+    for (const std::string &e : baseEnvironment)
+        if (e.rfind("APPDATA=", 0) != 0)
+            environment.push_back(e);
+    environment.push_back("APPDATA=" + QFile::encodeName(encryptedAppData).toStdString());
+    if (const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        environment.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
+    Launcher encryptedLauncher(environment, root + QStringLiteral("/output"));
+    Launcher plainLauncher(baseEnvironment, root + QStringLiteral("/output"));
+
+    const QString secretFile = root + QStringLiteral("/temp/passfrase");
+    {
+        QFile file(secretFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(BenchPassphrase) + '\n') < 0)
+            fail("kan ikke skrive passfrasen for benken");
+    }
+    const Launcher::Result encrypted =
+        encryptedLauncher.captured({CliProgram, "--passfrase-fd", "3", "krypter"}, secretFile.toStdString());
+    QFile::remove(secretFile);
+    if (encrypted.status != 0)
+        fail("krypter avsluttet med status " + std::to_string(encrypted.status) + ": " + encrypted.err);
+    const QStringList keyFiles =
+        QDir(encryptedAppData + QStringLiteral("/Tavlund/etc")).entryList({QStringLiteral("*.nokkel")}, QDir::Files);
+    if (keyFiles.size() != 1)
+        fail("fant ikke nøkkelfilen krypter laget");
+    QFile keyFile(encryptedAppData + QStringLiteral("/Tavlund/etc/") + keyFiles.first());
+    if (!keyFile.open(QIODevice::ReadOnly))
+        fail("kan ikke lese nøkkelfilen");
+    // The keyring's entry is named after the user the command-line program is: the same as here.
+    RememberPersonKey(OpenPersonKey(keyFile.readAll(), SecretBytes::fromText(QString::fromLatin1(BenchPassphrase))));
+
+    const std::vector<std::string> showFirst = {CliProgram, "vis", "1"};
+    checkShows(encryptedLauncher, showFirst, passwords.first());
+    checkShows(plainLauncher, showFirst, passwords.first());
+    const auto [encryptedTimes, plainTimes] =
+        alternated(encryptedLauncher, showFirst, plainLauncher, showFirst, rounds, ShortWarmUps);
+    std::printf("  %-40s %10s %10s\n", "", "median ms", "mean ms");
+    printRow("kodeskrin-cli vis 1, encrypted, keyring", encryptedTimes);
+    printRow("kodeskrin-cli vis 1, plain", plainTimes);
+    std::printf("  %-40s %10.2f   (goal: at most 1.50)\n\n", "ratio of medians",
+                median(encryptedTimes) / median(plainTimes));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -278,6 +373,8 @@ int main(int argc, char **argv)
     std::printf("  %-40s %10.2f   (goal: at most 1.50)\n\n", "ratio of medians",
                 median(cliShort) / median(minimalShort));
     std::fflush(stdout);
+
+    keyringBench(root, environment, passwords, std::min(rounds, 50));
 
     // The long list: a start that shows its last password, beside the window's load of it.
     SavePasswordList(listPath, passwords, std::nullopt);

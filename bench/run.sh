@@ -11,23 +11,27 @@
 #     bench/run.sh            every benchmark
 #     bench/run.sh list       the list's figures alone
 #     bench/run.sh store      the list file alone, plain beside encrypted
+#     bench/run.sh cli        the command-line program's start-to-exit times
 #     bench/run.sh shares     the list on a Samba and an SSH share made for it (needs root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake g++ ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n librsvg2-bin libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev libespeak-ng-dev libpcaudio-dev libfontconfig-dev python3-pyftpdlib \
-    python3-openssl xvfb libxcb1-dev libxcb-damage0-dev fonts-liberation2 fonts-dejavu-core fontconfig
+    python3-openssl xvfb libxcb1-dev libxcb-damage0-dev fonts-liberation2 fonts-dejavu-core fontconfig dbus gnome-keyring
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 case "${1:-all}" in
 all) cmake --build build/release --target bench ;;
 list) cmake --build build/release --target bench_list && QT_QPA_PLATFORM=offscreen build/release/bench_list ;;
 store) cmake --build build/release --target bench_list && QT_QPA_PLATFORM=offscreen build/release/bench_list --store ;;
+cli)
+    cmake --build build/release --target bench_cli && tests/app/keyringsession.sh build/release/bench_cli
+    ;;
 shares)
     scripts/ensure-packages.sh samba smbnetfs sshfs openssh-server openssh-client fuse3
     cmake --build build/release --target bench_list &&
         QT_QPA_PLATFORM=offscreen tests/shares/shareworld.sh build/release/bench_list --shares
     ;;
 *)
-    echo "bruk: bench/run.sh [all|list|store|shares]" >&2
+    echo "bruk: bench/run.sh [all|list|store|cli|shares]" >&2
     exit 2
     ;;
 esac

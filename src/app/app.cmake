@@ -20,11 +20,10 @@ add_library(kodeskrin_gui STATIC
     src/app/phoneticspeech.cpp
     src/app/personerform.cpp
     src/app/passfraseform.cpp
-    src/app/personkeyring.cpp
 )
-target_link_libraries(kodeskrin_gui PUBLIC kodeskrin_keeper kodeskrin_envgui kodeskrin_print kodeskrin_transfer
+target_link_libraries(kodeskrin_gui PUBLIC kodeskrin_keeper kodeskrin_keyring kodeskrin_envgui kodeskrin_print kodeskrin_transfer
                                            kodeskrin_sysinfo Qt6::Gui Qt6::Widgets Qt6::DBus
-                                    PRIVATE Speech::headers ${CMAKE_DL_LIBS} Qt6Keychain::Qt6Keychain PkgConfig::SODIUM)
+                                    PRIVATE Speech::headers ${CMAKE_DL_LIBS} PkgConfig::SODIUM)
 target_compile_definitions(kodeskrin_gui PRIVATE KODESKRIN_APP_ID="${KODESKRIN_APP_ID}")
 # Qt's own texts in Bokmål, for what the program shows of them; compiled into the program.
 qt_add_lrelease(kodeskrin_gui TS_FILES translations/kodeskrin_qt_nb.ts NO_GLOBAL_TARGET

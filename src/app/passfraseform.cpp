@@ -1,12 +1,12 @@
 #include "app/passfraseform.h"
 
 #include "app/application.h"
-#include "app/personkeyring.h"
 #include "env/busycursor.h"
 #include "env/messages.h"
 #include "keeper/encryption/accessrequest.h"
 #include "keeper/encryption/listfileformat.h"
 #include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personkeyring.h"
 #include "keeper/encryption/personname.h"
 #include "keeper/passwordlog.h"
 

@@ -8,7 +8,7 @@ add_executable(kodeskrin-cli
     src/cli/usage.cpp
     src/cli/listaccess.cpp
 )
-target_link_libraries(kodeskrin-cli PRIVATE kodeskrin_keeper kodeskrin_wipe_on_free)
+target_link_libraries(kodeskrin-cli PRIVATE kodeskrin_keeper kodeskrin_wipe_on_free PkgConfig::SODIUM)
 # It writes the window program's log, which is named after that program's file.
 target_compile_definitions(kodeskrin-cli PRIVATE KODESKRIN_VERSION="${PROJECT_VERSION}"
                                                  KODESKRIN_WINDOW_PROGRAM="$<TARGET_FILE_BASE_NAME:kodeskrin>")

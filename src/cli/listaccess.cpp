@@ -3,18 +3,21 @@
 #include "cli/clifailure.h"
 #include "cli/terminal.h"
 #include "env/errors.h"
+#include "keeper/encryption/keyringentry.h"
 #include "keeper/encryption/listencryption.h"
 #include "keeper/encryption/personkeyfile.h"
 #include "keeper/encryption/recoverykey.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordliststore.h"
 #include "keeper/passwordlog.h"
+#include "platform/secretservice.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <sodium.h>
 
 namespace {
 
@@ -24,6 +27,25 @@ QByteArray readEncrypted(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw CliFailure(ExitStatus::ListUnavailable, fileOpenErrorText(path, errno ? errno : EIO));
     return file.readAll();
+}
+
+// How long the keyring may take to answer before the passphrase is asked instead: enough for a
+// Secret Service started on demand.
+constexpr int keyringTimeoutMs = 10'000;
+
+// The key pair the desktop's keyring remembers for this person's key file ("Husk på denne
+// maskinen" in the window), or nullopt: no keyring, no entry, or a locked keyring, which this
+// program does not unlock (the passphrase is asked instead).
+std::optional<PersonKeyPair> rememberedKeys()
+{
+    const QByteArray publicKey = PersonPublicKey();
+    platform::SecretServiceAnswer answer =
+        platform::ReadSecretServiceItem(PersonKeyringAttributes(publicKey), keyringTimeoutMs);
+    if (answer.outcome != platform::SecretLookup::Found)
+        return std::nullopt;
+    std::optional<PersonKeyPair> keys = PersonKeyFromStoredText(publicKey, answer.secret);
+    sodium_memzero(answer.secret.data(), answer.secret.size());
+    return keys;
 }
 
 } // namespace
@@ -42,6 +64,8 @@ PersonKeyPair PersonKeysFor(const CliSecretSources &secrets)
                 secrets.passphraseFd,
                 QStringLiteral("Ny passfrase for nøkkelen din (minst %1 tegn): ").arg(MinimumPassphraseLength),
                 QStringLiteral("Gjenta passfrasen: ")));
+        if (std::optional<PersonKeyPair> remembered = rememberedKeys())
+            return std::move(*remembered);
         return OpenPersonKeyFile(ReadSecret(secrets.passphraseFd, QStringLiteral("Passfrase: ")));
     } catch (const WeakPassphrase &error) {
         // Refused before anything is made: no key file, no list changed.

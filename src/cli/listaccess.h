@@ -1,6 +1,7 @@
 #pragma once
 // The list as a command reaches it: the plain file, or the encrypted one opened with this
-// person's key (its passphrase from a file descriptor or the terminal) or with the recovery key.
+// person's key (remembered in the desktop's keyring, else its passphrase from a file descriptor or
+// the terminal) or with the recovery key.
 #include "keeper/encryption/listkeys.h"
 
 #include <QString>
@@ -27,6 +28,6 @@ struct ListAccess {
 // are there or the encrypted file is damaged, Encrypted when it cannot be opened.
 ListAccess OpenListAccess(const CliSecretSources &secrets);
 
-// This person's key pair, made on first need (a new passphrase asked twice) or opened with the
-// passphrase. Throws CliFailure.
+// This person's key pair: made on first need (a new passphrase asked twice), else the pair the
+// desktop's keyring remembers for it, else opened with the passphrase. Throws CliFailure.
 PersonKeyPair PersonKeysFor(const CliSecretSources &secrets);

@@ -12,3 +12,13 @@ public:
     // as ready: whatever is made of them is thrown away by whoever made them arrive.
     virtual qsizetype waitFor(qsizetype count) const = 0;
 };
+
+// Bytes that are all there.
+class AllArrived : public ArrivingBytes {
+public:
+    explicit AllArrived(qsizetype size) : m_size(size) {}
+    qsizetype waitFor(qsizetype) const override { return m_size; }
+
+private:
+    qsizetype m_size;
+};

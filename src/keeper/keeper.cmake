@@ -24,6 +24,7 @@ add_library(kodeskrin_keeper STATIC
     src/keeper/encryption/listtrust.cpp
     src/keeper/encryption/listkeys.cpp
     src/keeper/encryption/personkeyfile.cpp
+    src/keeper/encryption/keyringentry.cpp
     src/keeper/encryption/listencryption.cpp
     src/keeper/encryption/personname.cpp
     src/keeper/encryption/accessrequest.cpp
@@ -34,3 +35,8 @@ add_library(kodeskrin_keeper STATIC
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(kodeskrin_keeper PUBLIC kodeskrin_core Qt6::Core PRIVATE PkgConfig::SODIUM)
+
+# This person's key kept in the desktop's keyring (the Secret Service), for the window and the
+# command-line program alike; Qt Core and D-Bus, no window system.
+add_library(kodeskrin_keyring STATIC src/keeper/encryption/personkeyring.cpp)
+target_link_libraries(kodeskrin_keyring PUBLIC kodeskrin_keeper Qt6::DBus PRIVATE Qt6Keychain::Qt6Keychain PkgConfig::SODIUM)

@@ -26,6 +26,7 @@ if(WIN32)
 else()
     target_sources(kodeskrin_platform PRIVATE
         ${CMAKE_CURRENT_LIST_DIR}/atomicwrite.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/dbuswire.cpp
         ${CMAKE_CURRENT_LIST_DIR}/desktopshell.cpp
         ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
         ${CMAKE_CURRENT_LIST_DIR}/filesystemkind.cpp
@@ -35,6 +36,7 @@ else()
         ${CMAKE_CURRENT_LIST_DIR}/memorystatus.cpp
         ${CMAKE_CURRENT_LIST_DIR}/nocoredumps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/secretservice.cpp
     )
 endif()
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH kodeskrin_platform_include)

@@ -2,10 +2,10 @@
 // in a D-Bus session of the test's own (keyringsession.sh starts both). The cases without any
 // Secret Service run in a second copy of this program whose session bus points nowhere, or at a
 // bus with no keyring on it: the keyring library keeps its first connection for the process.
-#include "app/personkeyring.h"
 #include "env/errors.h"
 #include "env/settings.h"
 #include "keeper/encryption/personkey.h"
+#include "keeper/encryption/personkeyring.h"
 #include "testsupport/testenv.h"
 
 #include <QApplication>

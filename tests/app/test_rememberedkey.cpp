@@ -1,15 +1,16 @@
 // "Husk på denne maskinen" in the main window, against a real Secret Service (gnome-keyring-daemon
 // in a D-Bus session of the test's own, see keyringsession.sh): remembered, the key opens the
 // list at the next start without a question; after a lock the passphrase is asked again, and the
-// option unticked forgets the key.
+// option unticked forgets the key. The command-line program takes the remembered key too, and asks
+// for the passphrase once it is forgotten.
 #include "app/mainform.h"
 #include "app/passfraseform.h"
-#include "app/personkeyring.h"
 #include "env/eventlog.h"
 #include "env/settings.h"
 #include "env/startup.h"
 #include "keeper/encryption/listencryption.h"
 #include "keeper/encryption/personkeyfile.h"
+#include "keeper/encryption/personkeyring.h"
 #include "keeper/passwordlistfile.h"
 #include "keeper/passwordlistmodel.h"
 #include "keeper/passwordlog.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,24 @@
 namespace {
 
 const QString passphrase = QStringLiteral("riktig hest batteri");
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// kodeskrin-cli with its standard input closed: nothing it could read a passphrase from.
+CliRun runCli(const QStringList &arguments)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(KODESKRIN_CLI), arguments);
+    cli.closeWriteChannel();
+    CliRun run;
+    if (cli.waitForFinished(60'000) && cli.exitStatus() == QProcess::NormalExit)
+        run = {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+               QString::fromUtf8(cli.readAllStandardError())};
+    return run;
+}
 
 void tick(QCheckBox *box, bool on)
 {
@@ -89,6 +109,12 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
     QCOMPARE(remembered->publicKey, publicKey);
     window.reset();
 
+    // The command-line program opens the list with the remembered key, without a question.
+    CliRun cli = runCli({QStringLiteral("liste")});
+    QCOMPARE(cli.exitCode, 0);
+    QCOMPARE(cli.out, QStringLiteral("1\ten\n2\tto\n"));
+    QVERIFY2(!cli.err.contains(QStringLiteral("assfrase")), qPrintable(cli.err));
+
     // Next start: no question at all.
     bool asked = false;
     // Watched only until the list is open, so that the watch cannot answer the question below.
@@ -121,6 +147,12 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
     QVERIFY(!RememberedPersonKey(publicKey));
     QVERIFY(m_env->boxes.isEmpty());
     window.reset();
+
+    // Forgotten, the command-line program needs the passphrase again.
+    cli = runCli({QStringLiteral("liste")});
+    QCOMPARE(cli.exitCode, 4);
+    QVERIFY2(cli.err.contains(QStringLiteral("--passfrase-fd")), qPrintable(cli.err));
+    QVERIFY(cli.out.isEmpty());
     m_env.reset();
 }
 

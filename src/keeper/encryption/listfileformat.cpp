@@ -300,16 +300,6 @@ private:
     mutable bool m_over = false; // every segment opened, or one failed
 };
 
-// Bytes that are all there.
-class AllArrived : public ArrivingBytes {
-public:
-    explicit AllArrived(qsizetype size) : m_size(size) {}
-    qsizetype waitFor(qsizetype) const override { return m_size; }
-
-private:
-    qsizetype m_size;
-};
-
 } // namespace
 
 // Reads the head of an encrypted list file or of a statement that it was switched off (`kind`).

@@ -75,9 +75,17 @@ ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFold
                 m_firstTrusted = person;
     const std::lock_guard lock(m_mutex);
     TrustedVersion version = judge(read, *listKey);
-    // The key must open the list itself, not only its own entry.
-    QByteArray opened = OpenListFile(file, *listKey);
-    WipeBytes(opened);
+    // The key must open the list itself, not only its own entry; the opened copy waits for the
+    // first read.
+    QByteArray copy(file.constData(), file.size());
+    try {
+        m_openedAtStart = OpenListFileInPlace(copy, *listKey);
+    } catch (...) {
+        WipeBytes(copy);
+        throw;
+    }
+    m_openedFile = file;
+    m_openedCopy = std::move(copy);
     adopt(std::move(version), read, std::move(listKey));
     keepRecord();
 }
@@ -150,8 +158,31 @@ QByteArray ListKeys::open(const QByteArray &stored) const
     return plain;
 }
 
+ListKeys::~ListKeys() { WipeBytes(m_openedCopy); }
+
 OpenedEncryptedList ListKeys::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
+    std::optional<OpenedEncryptedList> openedAtStart;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_openedAtStart && stored == m_openedFile) {
+            stored = std::move(m_openedCopy);
+            openedAtStart = std::move(m_openedAtStart);
+        }
+        if (!m_openedCopy.isEmpty() || openedAtStart) {
+            // Taken, or passed by a read of other bytes: the copy is of no more use.
+            WipeBytes(m_openedCopy);
+            m_openedCopy = QByteArray();
+            m_openedFile = QByteArray();
+            m_openedAtStart.reset();
+        }
+    }
+    if (openedAtStart) {
+        if (meanwhile)
+            meanwhile(QByteArray::fromRawData(stored.constData() + openedAtStart->from, openedAtStart->size),
+                      AllArrived(openedAtStart->size));
+        return std::move(*openedAtStart);
+    }
     const EncryptedListHead read = ReadEncryptedListHead(stored);
     // The key is used out of the lock: `meanwhile` may take long, and reads may run beside.
     std::shared_ptr<const SecretBytes> listKey;

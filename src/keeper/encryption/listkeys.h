@@ -33,6 +33,9 @@ public:
     // A seal for a list not yet written: `header` names the list (no persons yet: sealingFor
     // gives them), `listKey` is its key.
     ListKeys(EncryptedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder = QString());
+    ~ListKeys();
+    ListKeys(const ListKeys &) = delete;
+    ListKeys &operator=(const ListKeys &) = delete;
 
     // The list file's bytes from the encrypted file's; the header there becomes this seal's.
     // Throws EncryptedListError or UntrustedListError.
@@ -102,4 +105,9 @@ private:
     mutable std::optional<TrustedVersion> m_kept;
     mutable std::shared_ptr<const SecretBytes> m_keptKey;
     mutable QByteArray m_keptSealedKey;
+    // The file as it was read and opened whole at the start, and its opened copy: the first read
+    // of the very same bytes takes the copy instead of opening them a second time.
+    mutable QByteArray m_openedFile;
+    mutable QByteArray m_openedCopy;
+    mutable std::optional<OpenedEncryptedList> m_openedAtStart;
 };

@@ -225,7 +225,8 @@ std::optional<ListTrustRecord> ReadListTrustRecord(const QString &dataFolder)
     QFile file(ListTrustRecordPath(dataFolder));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return parseRecord(file.read(1 << 20), canonicalFolder(dataFolder));
+    // A record is a few hundred bytes: read as large as the file is, never a megabyte's buffer.
+    return parseRecord(file.read(std::min<qint64>(file.size(), 1 << 20)), canonicalFolder(dataFolder));
 }
 
 int WriteListTrustRecord(const QString &dataFolder, const ListTrustRecord &record)

@@ -1,16 +1,17 @@
 #pragma once
 // This person's key remembered on this machine ("Husk på denne maskinen"): the secret half of the
 // key pair kept in the desktop's keyring (the Secret Service, through QtKeychain), so that the
-// window can open an encrypted list without asking for the passphrase.
+// window and the command-line program can open an encrypted list without asking for the
+// passphrase.
 //
-// Each entry is kept under the service "Kodeskrin" and an account that names the user and the
-// public key's fingerprint, so that a new key never meets an old entry and two users of one
-// desktop session keep their keys apart.
+// Each entry is named as keyringentry.h says.
 //
 // Every call waits for the keyring's answer in a local event loop that leaves out the user's
 // input (the window repaints, its timers run, but nothing the user does reaches it meanwhile),
 // and gives up after a while, so that a keyring that does not answer never holds the window long.
+// That loop needs the application object (QCoreApplication or more).
 // The keyring may show its own prompt to unlock itself; that prompt is its own window.
+#include "keeper/encryption/keyringentry.h"
 #include "keeper/encryption/personkey.h"
 
 #include <QByteArray>
@@ -26,9 +27,6 @@ struct KeyringState {
 
 // Whether a keyring answers on this machine now.
 KeyringState PersonKeyringState();
-
-// The keyring's name for the entry of `publicKey`: the user and the key's fingerprint.
-QString PersonKeyringAccount(const QByteArray &publicKey);
 
 // Stores the secret half of `keys` in the keyring, replacing an entry for the same key. Throws
 // KodeskrinError when there is no keyring or it refuses.

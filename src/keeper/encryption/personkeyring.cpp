@@ -1,4 +1,4 @@
-#include "app/personkeyring.h"
+#include "keeper/encryption/personkeyring.h"
 
 #include "env/errors.h"
 #include "env/settings.h"
@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString keyringService = QStringLiteral("Kodeskrin");
 // An account no key is ever kept under: reading it tells whether the keyring answers, without
 // making it unlock anything.
 const QString probeAccount = QStringLiteral("(tilgjengelig?)");
@@ -82,15 +81,11 @@ QString unavailableReason(const JobOutcome &outcome)
 
 KeyringState PersonKeyringState()
 {
-    const JobOutcome outcome = runJob(new QKeychain::ReadPasswordJob(keyringService), probeAccount, probeTimeoutMs);
+    const JobOutcome outcome =
+        runJob(new QKeychain::ReadPasswordJob(PersonKeyringService()), probeAccount, probeTimeoutMs);
     if (keyringAnswered(outcome))
         return {true, QString()};
     return {false, unavailableReason(outcome)};
-}
-
-QString PersonKeyringAccount(const QByteArray &publicKey)
-{
-    return QStringLiteral("%1 (%2)").arg(CurrentUserName(), KeyFingerprint(publicKey));
 }
 
 void RememberPersonKey(const PersonKeyPair &keys)
@@ -100,7 +95,7 @@ void RememberPersonKey(const PersonKeyPair &keys)
     // QtKeychain takes the secret as a QByteArray; the job shares this one, and both are wiped below.
     QByteArray secret(reinterpret_cast<const char *>(keys.secretKey.data()),
                       static_cast<qsizetype>(keys.secretKey.size()));
-    auto *job = new QKeychain::WritePasswordJob(keyringService);
+    auto *job = new QKeychain::WritePasswordJob(PersonKeyringService());
     job->setBinaryData(secret);
     const JobOutcome outcome = runJob(job, PersonKeyringAccount(keys.publicKey), operationTimeoutMs);
     // Wiped also when the wait gave up: a job that starts later stores zeros, which are never taken
@@ -115,31 +110,23 @@ std::optional<PersonKeyPair> RememberedPersonKey(const QByteArray &publicKey)
 {
     if (publicKey.size() != crypto_box_PUBLICKEYBYTES)
         return std::nullopt;
-    JobOutcome outcome =
-        runJob(new QKeychain::ReadPasswordJob(keyringService), PersonKeyringAccount(publicKey), operationTimeoutMs);
-    if (!outcome.answered || outcome.error != QKeychain::NoError || outcome.data.size() != crypto_box_SECRETKEYBYTES) {
+    JobOutcome outcome = runJob(new QKeychain::ReadPasswordJob(PersonKeyringService()), PersonKeyringAccount(publicKey),
+                                operationTimeoutMs);
+    if (!outcome.answered || outcome.error != QKeychain::NoError) {
         wipeInPlace(outcome.data);
         return std::nullopt;
     }
-    SecretBytes secret(crypto_box_SECRETKEYBYTES);
-    std::copy(outcome.data.cbegin(), outcome.data.cend(), reinterpret_cast<char *>(secret.data()));
+    std::optional<PersonKeyPair> keys =
+        PersonKeyFromSecretHalf(publicKey, reinterpret_cast<const unsigned char *>(outcome.data.constData()),
+                                static_cast<std::size_t>(outcome.data.size()));
     wipeInPlace(outcome.data);
-    // An entry whose secret half does not give this public key (changed by hand, or left by a key
-    // of the same fingerprint that is not this one) is as good as none.
-    unsigned char derived[crypto_scalarmult_BYTES];
-    if (crypto_scalarmult_base(derived, secret.data()) != 0 ||
-        sodium_memcmp(derived, publicKey.constData(), sizeof derived) != 0) {
-        sodium_memzero(derived, sizeof derived);
-        return std::nullopt;
-    }
-    sodium_memzero(derived, sizeof derived);
-    return PersonKeyPair{publicKey, std::move(secret)};
+    return keys;
 }
 
 void ForgetPersonKey(const QByteArray &publicKey)
 {
-    const JobOutcome outcome =
-        runJob(new QKeychain::DeletePasswordJob(keyringService), PersonKeyringAccount(publicKey), operationTimeoutMs);
+    const JobOutcome outcome = runJob(new QKeychain::DeletePasswordJob(PersonKeyringService()),
+                                      PersonKeyringAccount(publicKey), operationTimeoutMs);
     if (!keyringAnswered(outcome))
         throw KodeskrinError(
             QStringLiteral("Nøkkelen kunne ikke glemmes på denne maskinen. %1").arg(unavailableReason(outcome)));
