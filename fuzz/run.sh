@@ -20,7 +20,7 @@ scripts/ensure-packages.sh cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n
     libfuzzer-14-dev
 
 build=$root/build/fuzz
-harnesses=(listfile settings logfile numbers sealedheader)
+harnesses=(listfile settings logfile numbers sealedheader dbusreply)
 echo "== Bygger fuzz-programmene i $build"
 cmake -S . -B "$build" -G Ninja -DKODESKRIN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,7 +2,7 @@
 // in a D-Bus session of the test's own, see keyringsession.sh): remembered, the key opens the
 // list at the next start without a question; after a lock the passphrase is asked again, and the
 // option unticked forgets the key. The command-line program takes the remembered key too, and asks
-// for the passphrase once it is forgotten.
+// for the passphrase once it is forgotten or the keyring is locked.
 #include "app/mainform.h"
 #include "app/passfraseform.h"
 #include "env/eventlog.h"
@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +156,20 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
     QCOMPARE(cli.exitCode, 4);
     QVERIFY2(cli.err.contains(QStringLiteral("--passfrase-fd")), qPrintable(cli.err));
     QVERIFY(cli.out.isEmpty());
+
+    // Remembered again but the keyring locked: the command-line program does not unlock it (that
+    // would be the keyring's own question) and needs the passphrase.
+    RememberPersonKey(*remembered);
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+    cli = runCli({QStringLiteral("liste")});
+    QCOMPARE(cli.exitCode, 4);
+    QVERIFY2(cli.err.contains(QStringLiteral("--passfrase-fd")), qPrintable(cli.err));
     m_env.reset();
 }
 
