@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,6 +111,20 @@ TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr
     Sammenlignet = new QCheckBox(this);
     Sammenlignet->setVisible(false);
     layout->addWidget(Sammenlignet);
+    // A chosen request's details take the room kept for them, so that choosing one moves nothing
+    // (the lists and the button least of all): a note of three lines, the question of up to two
+    // lines and a blank one above the fingerprint spelled, the tick.
+    for (QWidget *detail : {static_cast<QWidget *>(Merknad), static_cast<QWidget *>(Sammenlignet)}) {
+        QSizePolicy kept = detail->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        detail->setSizePolicy(kept);
+    }
+    Merknad->setMinimumHeight(3 * QFontMetrics(bold).lineSpacing());
+    const int fingerprintLines =
+        3 + static_cast<int>(spelledFingerprint(KeyFingerprint(QByteArray(32, '\0'))).count(QLatin1Char('\n'))) + 1;
+    Fingeravtrykk->setMinimumHeight(fingerprintLines * Fingeravtrykk->fontMetrics().lineSpacing());
+    Sammenlignet->setText(QStringLiteral("&Fingeravtrykket er det samme"));
+    Sammenlignet->setMinimumHeight(Sammenlignet->sizeHint().height());
     GiTilgang = new QPushButton(QStringLiteral("&Gi tilgang"), this);
     GiTilgang->setEnabled(false);
     layout->addWidget(GiTilgang, 0, Qt::AlignLeft);

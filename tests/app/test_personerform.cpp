@@ -165,8 +165,18 @@ void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.Foresporsler->topLevelItemCount(), 3);
     const auto persons = [&] { return ReadEncryptedListHead(readBytes(encrypted)).header.persons.size(); };
+    // Choosing a request, whatever it shows of it, moves neither the list of requests nor the
+    // button that gives access.
+    const auto placeOfGiving = [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return std::pair(form.GiTilgang->mapTo(&form, QPoint()), form.Foresporsler->geometry());
+    };
+    const auto unchosen = placeOfGiving();
+    QVERIFY(unchosen.second.height() > 0);
 
     clickRow(form.Foresporsler, rowOf(form.Foresporsler, marked));
+    QCOMPARE(placeOfGiving(), unchosen);
     QCOMPARE(form.Fingeravtrykk->textFormat(), Qt::PlainText);
     QVERIFY2(form.Fingeravtrykk->text().startsWith(QStringLiteral("Be %1 lese opp").arg(markup)),
              qPrintable(form.Fingeravtrykk->text()));
@@ -174,6 +184,7 @@ void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
 
     // Refused: the reason, with the hidden character shown, and no way to give access.
     clickRow(form.Foresporsler, rowOf(form.Foresporsler, refused));
+    QCOMPARE(placeOfGiving(), unchosen);
     QCOMPARE(form.Merknad->textFormat(), Qt::PlainText);
     QVERIFY(form.Merknad->isVisible());
     QVERIFY2(form.Merknad->text().contains(VisiblePersonName(hidden)) &&
@@ -188,6 +199,7 @@ void TestPersonerForm::requestsAreShownPlainlyAndRefusedOrAskedAgain()
 
     // Kari's name with another key: warned of, and a "No" to the second question gives nothing.
     clickRow(form.Foresporsler, rowOf(form.Foresporsler, another));
+    QCOMPARE(placeOfGiving(), unchosen);
     QVERIFY(form.Merknad->isVisible());
     QVERIFY2(form.Merknad->text().contains(KeyFingerprint(kari.publicKey)), qPrintable(form.Merknad->text()));
     tick(form.Sammenlignet);
