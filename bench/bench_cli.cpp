@@ -207,7 +207,8 @@ void printRow(const char *name, const std::vector<double> &seconds)
     std::printf("  %-40s %10.2f %10.2f\n", name, median(seconds) * 1e3, mean(seconds) * 1e3);
 }
 
-// Alternating starts of `first` and `second`, after warm-ups: their times in seconds.
+// Alternating starts of `first` and `second` (each goes first in every other round), after
+// warm-ups: their times in seconds.
 std::pair<std::vector<double>, std::vector<double>>
 alternated(Launcher &firstLauncher, const std::vector<std::string> &first, Launcher &secondLauncher,
            const std::vector<std::string> &second, int rounds, int warmUps)
@@ -351,21 +352,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> minimal = {MinimalCore};
     checkShows(launcher, showFirst, passwords.first());
     checkSucceeds(launcher, minimal);
-    for (int i = 0; i < ShortWarmUps; ++i) {
-        launcher.timed(showFirst);
-        launcher.timed(minimal);
-    }
-    std::vector<double> cliShort, minimalShort;
-    for (int i = 0; i < rounds; ++i) {
-        // Each goes first in every other round.
-        if (i % 2 == 0) {
-            cliShort.push_back(launcher.timed(showFirst));
-            minimalShort.push_back(launcher.timed(minimal));
-        } else {
-            minimalShort.push_back(launcher.timed(minimal));
-            cliShort.push_back(launcher.timed(showFirst));
-        }
-    }
+    const auto [cliShort, minimalShort] = alternated(launcher, showFirst, launcher, minimal, rounds, ShortWarmUps);
     std::printf("Start to exit, %d-line list, %d rounds after %d warm-ups:\n", ShortLines, rounds, ShortWarmUps);
     std::printf("  %-40s %10s %10s\n", "", "median ms", "mean ms");
     printRow("kodeskrin-cli vis 1", cliShort);

@@ -35,8 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(secret->size() < size, "a secret within the body");
 
     InputFields fields(data, size);
-    MethodCall call{fields.next().toStdString(), fields.next().toStdString(), fields.next().toStdString(),
-                    fields.next().toStdString(), "a{ss}", {}};
+    MethodCall call{fields.next().toStdString(),
+                    fields.next().toStdString(),
+                    fields.next().toStdString(),
+                    fields.next().toStdString(),
+                    "a{ss}",
+                    {}};
     BodyWriter body;
     std::map<std::string, std::string> attributes;
     for (int i = 0; i < 3; ++i)
