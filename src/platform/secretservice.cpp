@@ -215,7 +215,8 @@ private:
             return false;
         // The answer is one line; nothing follows it before BEGIN.
         while (true) {
-            const unsigned char *end = static_cast<const unsigned char *>(std::memchr(m_buffer.data(), '\n', m_used));
+            const unsigned char *end =
+                m_used == 0 ? nullptr : static_cast<const unsigned char *>(std::memchr(m_buffer.data(), '\n', m_used));
             if (end != nullptr) {
                 const std::string line(reinterpret_cast<const char *>(m_buffer.data()),
                                        static_cast<std::size_t>(end - m_buffer.data()));
@@ -248,7 +249,8 @@ private:
                 return false;
             // Grown by hand, so that the old bytes are wiped before they are let go.
             std::vector<unsigned char> larger(std::max<std::size_t>(4096, m_buffer.size() * 2));
-            std::memcpy(larger.data(), m_buffer.data(), m_used);
+            if (m_used != 0)
+                std::memcpy(larger.data(), m_buffer.data(), m_used);
             wipe(m_buffer);
             m_buffer.swap(larger);
         }
@@ -274,7 +276,8 @@ private:
 
     void consume(std::size_t count)
     {
-        std::memmove(m_buffer.data(), m_buffer.data() + count, m_used - count);
+        if (m_used > count)
+            std::memmove(m_buffer.data(), m_buffer.data() + count, m_used - count);
         wipe(m_buffer.data() + m_used - count, count);
         m_used -= count;
     }

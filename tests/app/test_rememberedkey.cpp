@@ -114,7 +114,7 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
 
     // The command-line program opens the list with the remembered key, without a question.
     CliRun cli = runCli({QStringLiteral("liste")});
-    QCOMPARE(cli.exitCode, 0);
+    QVERIFY2(cli.exitCode == 0, qPrintable(cli.err));
     QCOMPARE(cli.out, QStringLiteral("1\ten\n2\tto\n"));
     QVERIFY2(!cli.err.contains(QStringLiteral("assfrase")), qPrintable(cli.err));
 
