@@ -23,10 +23,11 @@ namespace {
 
 QByteArray readEncrypted(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CliFailure(ExitStatus::ListUnavailable, fileOpenErrorText(path, errno ? errno : EIO));
-    return file.readAll();
+    try {
+        return PasswordListStore::readStoredEncrypted(path);
+    } catch (const ListFileError &error) {
+        throw CliFailure(ExitStatus::ListUnavailable, error.text());
+    }
 }
 
 // How long the keyring may take to answer before the passphrase is asked instead: enough for a

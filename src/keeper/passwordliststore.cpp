@@ -4,6 +4,7 @@
 #include "env/errors.h"
 #include "env/filelock.h"
 #include "env/scrambler.h"
+#include "keeper/encryption/listfileformat.h"
 #include "keeper/encryption/listkeys.h"
 #include "keeper/passwordlistfile.h"
 #include "platform/filesystemkind.h"
@@ -12,9 +13,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 ListChange ListChange::append(QStringList texts, LogAs logAs)
@@ -377,6 +380,22 @@ ListSnapshot PasswordListStore::read(const QString &path, const std::atomic_bool
 }
 
 QByteArray PasswordListStore::readStored(const QString &path) { return readWholeFile(path); }
+
+QByteArray PasswordListStore::readStoredEncrypted(const QString &path)
+{
+    constexpr int attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        QByteArray bytes = readWholeFile(path);
+        try {
+            ReadEncryptedListHead(bytes);
+            return bytes;
+        } catch (const EncryptedListError &) {
+            if (attempt == attempts)
+                return bytes;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+    }
+}
 
 PasswordLineLookup PasswordListStore::readLine(const QString &path, qsizetype index, const ListKeys *seal)
 {

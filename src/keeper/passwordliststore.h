@@ -114,6 +114,11 @@ public:
     static PasswordLineLookup readLine(const QString &path, qsizetype index, const ListKeys *seal = nullptr);
     // The file's bytes as they are on disk, not opened. Throws ListFileError.
     static QByteArray readStored(const QString &path);
+    // readStored() for an encrypted list, read again (a few times, a moment apart) while its head
+    // does not describe the bytes read: a network share (sshfs) can answer a read made while
+    // another machine replaces the file with bytes of two versions. A file that stays so is
+    // returned as read, for the caller to refuse.
+    static QByteArray readStoredEncrypted(const QString &path);
     // Takes what read() found as the version this store knows; returns its lines.
     std::optional<CompactLines> adopt(ListSnapshot snapshot);
 

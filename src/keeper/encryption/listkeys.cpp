@@ -37,7 +37,7 @@ std::shared_ptr<ListKeys> ListKeys::openFile(const QString &encryptedPath, Perso
     // The record first: a version that another copy of this person's writes meanwhile is then
     // newer than the record, never older.
     std::optional<ListTrustRecord> record = ReadListTrustRecord(trustFolder);
-    const QByteArray file = PasswordListStore::readStored(encryptedPath);
+    const QByteArray file = PasswordListStore::readStoredEncrypted(encryptedPath);
     return std::shared_ptr<ListKeys>(new ListKeys(file, std::move(keys), trustFolder, std::move(record)));
 }
 
