@@ -157,9 +157,9 @@ public:
         return false;
     }
 
-    // Sends `calls` at once, numbered from 1 on after the bus's own Hello: the answers come back
-    // in one wait rather than one wait each.
-    bool send(const std::vector<MethodCall> &calls)
+    // Ends the authentication and sends the bus's own Hello and `calls` at once, numbered from 1
+    // on: the answers come back in one wait rather than one wait each.
+    bool begin(const std::vector<MethodCall> &calls)
     {
         std::string bytes = "BEGIN\r\n";
         bytes += EncodeMethodCall(
@@ -311,7 +311,7 @@ SecretServiceAnswer ReadSecretServiceItem(const std::map<std::string, std::strin
     session.stringVariant("");
     BodyWriter search;
     search.stringMap(attributes);
-    if (!bus.send({serviceCall("OpenSession", "sv", session), serviceCall("SearchItems", "a{ss}", search)}))
+    if (!bus.begin({serviceCall("OpenSession", "sv", session), serviceCall("SearchItems", "a{ss}", search)}))
         return answer;
     const std::uint32_t searchSerial = bus.lastSerial();
     const Message *opened = bus.reply(searchSerial - 1, deadline);

@@ -79,13 +79,12 @@ ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFold
     // first read.
     QByteArray copy(file.constData(), file.size());
     try {
-        m_openedAtStart = OpenListFileInPlace(copy, *listKey);
+        OpenedEncryptedList opened = OpenListFileInPlace(copy, *listKey);
+        m_openedAtStart = OpenedAtStart{file, std::move(copy), std::move(opened)};
     } catch (...) {
         WipeBytes(copy);
         throw;
     }
-    m_openedFile = file;
-    m_openedCopy = std::move(copy);
     adopt(std::move(version), read, std::move(listKey));
     keepRecord();
 }
@@ -158,31 +157,29 @@ QByteArray ListKeys::open(const QByteArray &stored) const
     return plain;
 }
 
-ListKeys::~ListKeys() { WipeBytes(m_openedCopy); }
+ListKeys::~ListKeys()
+{
+    if (m_openedAtStart)
+        WipeBytes(m_openedAtStart->copy);
+}
 
 OpenedEncryptedList ListKeys::openInPlace(QByteArray &stored, const WhileOpening &meanwhile) const
 {
-    std::optional<OpenedEncryptedList> openedAtStart;
+    // The copy opened at the start serves the first read alone, whatever that read found.
+    std::optional<OpenedAtStart> atStart;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_openedAtStart && stored == m_openedFile) {
-            stored = std::move(m_openedCopy);
-            openedAtStart = std::move(m_openedAtStart);
-        }
-        if (!m_openedCopy.isEmpty() || openedAtStart) {
-            // Taken, or passed by a read of other bytes: the copy is of no more use.
-            WipeBytes(m_openedCopy);
-            m_openedCopy = QByteArray();
-            m_openedFile = QByteArray();
-            m_openedAtStart.reset();
-        }
+        atStart.swap(m_openedAtStart);
     }
-    if (openedAtStart) {
+    if (atStart && stored == atStart->file) {
+        stored = std::move(atStart->copy);
+        const OpenedEncryptedList &opened = atStart->opened;
         if (meanwhile)
-            meanwhile(QByteArray::fromRawData(stored.constData() + openedAtStart->from, openedAtStart->size),
-                      AllArrived(openedAtStart->size));
-        return std::move(*openedAtStart);
+            meanwhile(QByteArray::fromRawData(stored.constData() + opened.from, opened.size), AllArrived(opened.size));
+        return std::move(atStart->opened);
     }
+    if (atStart)
+        WipeBytes(atStart->copy);
     const EncryptedListHead read = ReadEncryptedListHead(stored);
     // The key is used out of the lock: `meanwhile` may take long, and reads may run beside.
     std::shared_ptr<const SecretBytes> listKey;

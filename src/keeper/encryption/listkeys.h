@@ -106,8 +106,11 @@ private:
     mutable std::shared_ptr<const SecretBytes> m_keptKey;
     mutable QByteArray m_keptSealedKey;
     // The file as it was read and opened whole at the start, and its opened copy: the first read
-    // of the very same bytes takes the copy instead of opening them a second time.
-    mutable QByteArray m_openedFile;
-    mutable QByteArray m_openedCopy;
-    mutable std::optional<OpenedEncryptedList> m_openedAtStart;
+    // takes the copy when it read the very same bytes, instead of opening them a second time.
+    struct OpenedAtStart {
+        QByteArray file;
+        QByteArray copy;
+        OpenedEncryptedList opened;
+    };
+    mutable std::optional<OpenedAtStart> m_openedAtStart;
 };

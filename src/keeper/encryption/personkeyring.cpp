@@ -1,7 +1,6 @@
 #include "keeper/encryption/personkeyring.h"
 
 #include "env/errors.h"
-#include "env/settings.h"
 
 #include <QDBusConnection>
 #include <QEventLoop>
