@@ -207,6 +207,17 @@ void printRow(const char *name, const std::vector<double> &seconds)
     std::printf("  %-40s %10.2f %10.2f\n", name, median(seconds) * 1e3, mean(seconds) * 1e3);
 }
 
+// Two series of times and the ratio of their medians, against a goal.
+void printComparison(const char *firstName, const std::vector<double> &first, const char *secondName,
+                     const std::vector<double> &second, double goal)
+{
+    std::printf("  %-40s %10s %10s\n", "", "median ms", "mean ms");
+    printRow(firstName, first);
+    printRow(secondName, second);
+    std::printf("  %-40s %10.2f   (goal: at most %.2f)\n\n", "ratio of medians", median(first) / median(second), goal);
+    std::fflush(stdout);
+}
+
 // Alternating starts of `first` and `second` (each goes first in every other round), after
 // warm-ups: their times in seconds.
 std::pair<std::vector<double>, std::vector<double>>
@@ -285,12 +296,8 @@ void keyringBench(const QString &root, const std::vector<std::string> &baseEnvir
     checkShows(plainLauncher, showFirst, passwords.first());
     const auto [encryptedTimes, plainTimes] =
         alternated(encryptedLauncher, showFirst, plainLauncher, showFirst, rounds, ShortWarmUps);
-    std::printf("  %-40s %10s %10s\n", "", "median ms", "mean ms");
-    printRow("kodeskrin-cli vis 1, encrypted, keyring", encryptedTimes);
-    printRow("kodeskrin-cli vis 1, plain", plainTimes);
-    std::printf("  %-40s %10.2f   (goal: at most 1.50)\n\n", "ratio of medians",
-                median(encryptedTimes) / median(plainTimes));
-    std::fflush(stdout);
+    printComparison("kodeskrin-cli vis 1, encrypted, keyring", encryptedTimes, "kodeskrin-cli vis 1, plain", plainTimes,
+                    1.5);
 }
 
 } // namespace
@@ -354,12 +361,7 @@ int main(int argc, char **argv)
     checkSucceeds(launcher, minimal);
     const auto [cliShort, minimalShort] = alternated(launcher, showFirst, launcher, minimal, rounds, ShortWarmUps);
     std::printf("Start to exit, %d-line list, %d rounds after %d warm-ups:\n", ShortLines, rounds, ShortWarmUps);
-    std::printf("  %-40s %10s %10s\n", "", "median ms", "mean ms");
-    printRow("kodeskrin-cli vis 1", cliShort);
-    printRow("minimal Qt Core program, one line", minimalShort);
-    std::printf("  %-40s %10.2f   (goal: at most 1.50)\n\n", "ratio of medians",
-                median(cliShort) / median(minimalShort));
-    std::fflush(stdout);
+    printComparison("kodeskrin-cli vis 1", cliShort, "minimal Qt Core program, one line", minimalShort, 1.5);
 
     keyringBench(root, environment, passwords, std::min(rounds, 50));
 
