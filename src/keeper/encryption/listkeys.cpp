@@ -3,10 +3,12 @@
 #include "keeper/passwordliststore.h"
 
 #include <QSet>
-#include <cstring>
 #include <sodium.h>
 
 namespace {
+
+// Below this size a list's opened copy is kept for the first read (see the constructor).
+constexpr qsizetype openedCopyKeptBelow = 1 << 20;
 
 std::shared_ptr<const SecretBytes> sharedKey(SecretBytes key)
 {
@@ -75,12 +77,16 @@ ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFold
                 m_firstTrusted = person;
     const std::lock_guard lock(m_mutex);
     TrustedVersion version = judge(read, *listKey);
-    // The key must open the list itself, not only its own entry; the opened copy waits for the
-    // first read.
+    // The key must open the list itself, not only its own entry. A short list's opened copy waits
+    // for the first read; a long one's would stand beside the file and the bytes read again, three
+    // times the list, so it goes at once.
     QByteArray copy(file.constData(), file.size());
     try {
         OpenedEncryptedList opened = OpenListFileInPlace(copy, *listKey);
-        m_openedAtStart = OpenedAtStart{file, std::move(copy), std::move(opened)};
+        if (file.size() < openedCopyKeptBelow)
+            m_openedAtStart = OpenedAtStart{file, std::move(copy), std::move(opened)};
+        else
+            WipeBytes(copy);
     } catch (...) {
         WipeBytes(copy);
         throw;

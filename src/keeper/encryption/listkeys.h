@@ -105,8 +105,9 @@ private:
     mutable std::optional<TrustedVersion> m_kept;
     mutable std::shared_ptr<const SecretBytes> m_keptKey;
     mutable QByteArray m_keptSealedKey;
-    // The file as it was read and opened whole at the start, and its opened copy: the first read
-    // takes the copy when it read the very same bytes, instead of opening them a second time.
+    // The file as it was read and opened whole at the start, and its opened copy, kept for a short
+    // list only: the first read takes the copy when it read the very same bytes, instead of
+    // opening them a second time.
     struct OpenedAtStart {
         QByteArray file;
         QByteArray copy;
