@@ -120,6 +120,8 @@ TPersonerForm::TPersonerForm(QWidget *parent, QString plainPath, std::shared_ptr
         detail->setSizePolicy(kept);
     }
     Merknad->setMinimumHeight(3 * QFontMetrics(bold).lineSpacing());
+    Merknad->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Fingeravtrykk->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int fingerprintLines =
         3 + static_cast<int>(spelledFingerprint(KeyFingerprint(QByteArray(32, '\0'))).count(QLatin1Char('\n'))) + 1;
     Fingeravtrykk->setMinimumHeight(fingerprintLines * Fingeravtrykk->fontMetrics().lineSpacing());
