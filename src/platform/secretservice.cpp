@@ -306,12 +306,26 @@ SecretServiceAnswer ReadSecretServiceItem(const std::map<std::string, std::strin
     if (!bus.open(deadline))
         return answer;
 
+    // gnome-keyring learns a new caller from its first message in a step queued beside that
+    // message's call, and a caller whose first call opens a session can be served before that
+    // step: the daemon then aborts, and the keyring comes back locked. Many quick starts, or a few
+    // at once, hit it within seconds. So the first call is one that needs no caller of its own
+    // (the service's list of collections), and the session is asked for once it is answered.
+    BodyWriter collections;
+    collections.string(serviceInterface);
+    collections.string("Collections");
+    if (!bus.begin({{secretsName, servicePath, "org.freedesktop.DBus.Properties", "Get", "ss", collections.bytes()}}))
+        return answer;
+    const Message *known = bus.reply(bus.lastSerial(), deadline);
+    if (known == nullptr)
+        return answer;
+
     BodyWriter session;
     session.string("plain");
     session.stringVariant("");
     BodyWriter search;
     search.stringMap(attributes);
-    if (!bus.begin({serviceCall("OpenSession", "sv", session), serviceCall("SearchItems", "a{ss}", search)}))
+    if (!bus.sendMore({serviceCall("OpenSession", "sv", session), serviceCall("SearchItems", "a{ss}", search)}))
         return answer;
     const std::uint32_t searchSerial = bus.lastSerial();
     const Message *opened = bus.reply(searchSerial - 1, deadline);

@@ -2,7 +2,8 @@
 // in a D-Bus session of the test's own, see keyringsession.sh): remembered, the key opens the
 // list at the next start without a question; after a lock the passphrase is asked again, and the
 // option unticked forgets the key. The command-line program takes the remembered key too, and asks
-// for the passphrase once it is forgotten or the keyring is locked.
+// for the passphrase once it is forgotten or the keyring is locked; many quick starts of it leave
+// the keyring running.
 #include "app/mainform.h"
 #include "app/passfraseform.h"
 #include "env/eventlog.h"
@@ -52,6 +53,38 @@ CliRun runCli(const QStringList &arguments)
         run = {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
                QString::fromUtf8(cli.readAllStandardError())};
     return run;
+}
+
+// Starts `total` runs of kodeskrin-cli `arguments`, `atOnce` of them at a time; the first run that
+// failed or printed something other than `expected`, described, or an empty text.
+QString firstFailureOfMany(const QStringList &arguments, const QString &expected, int total, int atOnce)
+{
+    std::vector<std::unique_ptr<QProcess>> running;
+    int started = 0;
+    QString failure;
+    while ((started < total || !running.empty()) && failure.isEmpty()) {
+        while (started < total && static_cast<int>(running.size()) < atOnce) {
+            auto cli = std::make_unique<QProcess>();
+            cli->start(QStringLiteral(KODESKRIN_CLI), arguments);
+            cli->closeWriteChannel();
+            running.push_back(std::move(cli));
+            ++started;
+        }
+        QProcess &first = *running.front();
+        if (!first.waitForFinished(60'000))
+            return QStringLiteral("a run did not end");
+        const QString out = QString::fromUtf8(first.readAllStandardOutput());
+        if (first.exitStatus() != QProcess::NormalExit || first.exitCode() != 0 || out != expected)
+            failure = QStringLiteral("run %1 of %2: status %3, \"%4\"")
+                          .arg(started - static_cast<int>(running.size()) + 1)
+                          .arg(total)
+                          .arg(first.exitCode())
+                          .arg(QString::fromUtf8(first.readAllStandardError()).trimmed());
+        running.erase(running.begin());
+    }
+    for (const std::unique_ptr<QProcess> &cli : running)
+        cli->waitForFinished(60'000);
+    return failure;
 }
 
 void tick(QCheckBox *box, bool on)
@@ -117,6 +150,11 @@ void TestRememberedKey::rememberedKeyOpensAtStartOnly()
     QVERIFY2(cli.exitCode == 0, qPrintable(cli.err));
     QCOMPARE(cli.out, QStringLiteral("1\ten\n2\tto\n"));
     QVERIFY2(!cli.err.contains(QStringLiteral("assfrase")), qPrintable(cli.err));
+    // Quick starts, four at a time, as a script would make them: the keyring serves every one and
+    // stays up and unlocked (a first call that opens a session could abort gnome-keyring).
+    const QString failure =
+        firstFailureOfMany({QStringLiteral("vis"), QStringLiteral("2")}, QStringLiteral("to\n"), 800, 4);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // Next start: no question at all.
     bool asked = false;
