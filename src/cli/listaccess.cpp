@@ -21,10 +21,12 @@
 
 namespace {
 
-QByteArray readEncrypted(const QString &path)
+// The record of what this person trusts of the list, then the list: read once, for the look at
+// who has access and for the opening.
+ListKeys::Read readEncrypted(const QString &path, const QString &trustFolder)
 {
     try {
-        return PasswordListStore::readStoredEncrypted(path);
+        return ListKeys::readFile(path, trustFolder);
     } catch (const ListFileError &error) {
         throw CliFailure(ExitStatus::ListUnavailable, error.text());
     }
@@ -100,7 +102,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
         break;
     }
     access.path = encrypted;
-    const QByteArray file = readEncrypted(encrypted);
+    const ListKeys::Read read = readEncrypted(encrypted, QFileInfo(access.plainPath).absolutePath());
     try {
         PersonKeyPair keys;
         if (secrets.recoveryKeyFd >= 0) {
@@ -115,7 +117,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
             keys = PersonKeysFor(secrets);
         }
         const QByteArray publicKey = keys.publicKey;
-        const EncryptedListHeader header = ReadEncryptedListHead(file).header;
+        const EncryptedListHeader header = ReadEncryptedListHead(read.file).header;
         const bool named = std::any_of(header.persons.begin(), header.persons.end(),
                                        [&](const ListPerson &person) { return person.publicKey == publicKey; });
         if (!named && secrets.recoveryKeyFd < 0)
@@ -125,7 +127,7 @@ ListAccess OpenListAccess(const CliSecretSources &secrets)
                                             "«kodeskrin-cli gi-tilgang %2», eller be om tilgang fra vinduet, og "
                                             "sammenlign fingeravtrykket.")
                                  .arg(KeyFingerprint(publicKey), QString::fromLatin1(publicKey.toBase64())));
-        access.seal = ListKeys::openFile(encrypted, std::move(keys), QFileInfo(access.plainPath).absolutePath());
+        access.seal = ListKeys::openRead(read, std::move(keys));
         if (const std::optional<ListPerson> &own = access.seal->firstTrusted())
             std::fputs((FirstTrustText(*own) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         // An opening with the recovery key is on record before anything is shown of the list.

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -61,6 +64,13 @@ int main(int argc, char **argv)
     // A reader that goes away early is seen as a failed write, not as a signal that ends the
     // program in the middle of what it was doing.
     std::signal(SIGPIPE, SIG_IGN);
+    // A command holds the list a few times over for a moment (read, opened, parsed). Blocks of that
+    // size would each be mapped afresh and given back when freed, and every page of each faulted
+    // in again; kept in the heap, a freed one is used again by the next. The process is short.
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

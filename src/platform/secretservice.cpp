@@ -142,7 +142,10 @@ public:
             wipe(message.body);
     }
 
-    bool open(const Deadline &deadline)
+    // Connects and sends the authentication with the bus's own Hello and `calls` behind it, numbered
+    // from 1 on, in one write, as sd-bus does: the answers come in one wait rather than one each.
+    // False when no bus takes the connection or the authentication.
+    bool open(const std::vector<MethodCall> &calls, const Deadline &deadline)
     {
         for (const SocketAddress &address : sessionBusAddresses()) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -150,22 +153,13 @@ public:
                 return false;
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&address.address), address.size) == 0) {
                 m_fd = fd;
-                return authenticate(deadline);
+                return begin(calls) && authenticated(deadline);
             }
             ::close(fd);
         }
         return false;
     }
 
-    // Ends the authentication and sends the bus's own Hello and `calls` at once, numbered from 1
-    // on: the answers come back in one wait rather than one wait each.
-    bool begin(const std::vector<MethodCall> &calls)
-    {
-        std::string bytes = "BEGIN\r\n";
-        bytes += EncodeMethodCall(
-            {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", {}, {}}, m_nextSerial++);
-        return sendMore(calls, std::move(bytes));
-    }
     bool sendMore(const std::vector<MethodCall> &calls, std::string bytes = {})
     {
         for (const MethodCall &call : calls)
@@ -202,7 +196,7 @@ public:
     }
 
 private:
-    bool authenticate(const Deadline &deadline)
+    bool begin(const std::vector<MethodCall> &calls)
     {
         const std::string uid = std::to_string(::getuid());
         std::string hex;
@@ -211,9 +205,15 @@ private:
             hex.push_back(digits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
             hex.push_back(digits[static_cast<unsigned char>(c) & 0xf]);
         }
-        if (!writeAll(std::string("\0AUTH EXTERNAL ", 15) + hex + "\r\n"))
-            return false;
-        // The answer is one line; nothing follows it before BEGIN.
+        std::string bytes = std::string("\0AUTH EXTERNAL ", 15) + hex + "\r\nBEGIN\r\n";
+        bytes += EncodeMethodCall(
+            {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", {}, {}}, m_nextSerial++);
+        return sendMore(calls, std::move(bytes));
+    }
+
+    // The bus's answer to the authentication is one line before the first message: OK.
+    bool authenticated(const Deadline &deadline)
+    {
         while (true) {
             const unsigned char *end =
                 m_used == 0 ? nullptr : static_cast<const unsigned char *>(std::memchr(m_buffer.data(), '\n', m_used));
@@ -221,7 +221,7 @@ private:
                 const std::string line(reinterpret_cast<const char *>(m_buffer.data()),
                                        static_cast<std::size_t>(end - m_buffer.data()));
                 consume(static_cast<std::size_t>(end - m_buffer.data()) + 1);
-                return line.rfind("OK ", 0) == 0 && m_used == 0;
+                return line.rfind("OK ", 0) == 0;
             }
             if (m_used > 512 || !readMore(deadline))
                 return false;
@@ -303,8 +303,6 @@ SecretServiceAnswer ReadSecretServiceItem(const std::map<std::string, std::strin
     const Deadline deadline(timeoutMs);
     BusConnection bus;
     SecretServiceAnswer answer;
-    if (!bus.open(deadline))
-        return answer;
 
     // gnome-keyring learns a new caller from its first message in a step queued beside that
     // message's call, and a caller whose first call opens a session can be served before that
@@ -314,7 +312,8 @@ SecretServiceAnswer ReadSecretServiceItem(const std::map<std::string, std::strin
     BodyWriter collections;
     collections.string(serviceInterface);
     collections.string("Collections");
-    if (!bus.begin({{secretsName, servicePath, "org.freedesktop.DBus.Properties", "Get", "ss", collections.bytes()}}))
+    if (!bus.open({{secretsName, servicePath, "org.freedesktop.DBus.Properties", "Get", "ss", collections.bytes()}},
+                  deadline))
         return answer;
     const Message *known = bus.reply(bus.lastSerial(), deadline);
     if (known == nullptr)

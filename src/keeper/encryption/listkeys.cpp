@@ -36,11 +36,21 @@ void setSignKey(EncryptedListHeader &header, const QByteArray &publicKey, const 
 std::shared_ptr<ListKeys> ListKeys::openFile(const QString &encryptedPath, PersonKeyPair keys,
                                              const QString &trustFolder)
 {
+    return openRead(readFile(encryptedPath, trustFolder), std::move(keys));
+}
+
+ListKeys::Read ListKeys::readFile(const QString &encryptedPath, const QString &trustFolder)
+{
     // The record first: a version that another copy of this person's writes meanwhile is then
     // newer than the record, never older.
-    std::optional<ListTrustRecord> record = ReadListTrustRecord(trustFolder);
-    const QByteArray file = PasswordListStore::readStoredEncrypted(encryptedPath);
-    return std::shared_ptr<ListKeys>(new ListKeys(file, std::move(keys), trustFolder, std::move(record)));
+    Read read{trustFolder, ReadListTrustRecord(trustFolder), {}};
+    read.file = PasswordListStore::readStoredEncrypted(encryptedPath);
+    return read;
+}
+
+std::shared_ptr<ListKeys> ListKeys::openRead(const Read &read, PersonKeyPair keys)
+{
+    return std::shared_ptr<ListKeys>(new ListKeys(read.file, std::move(keys), read.trustFolder, read.record));
 }
 
 ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder)
@@ -51,8 +61,7 @@ ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFold
 
 ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFolder,
                    std::optional<ListTrustRecord> record)
-    : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
-      m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
+    : m_keys(std::move(keys)), m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder))
 {
     const EncryptedListHead read = ReadEncryptedListHead(file);
     std::shared_ptr<const SecretBytes> listKey =
@@ -96,14 +105,20 @@ ListKeys::ListKeys(const QByteArray &file, PersonKeyPair keys, QString trustFold
 }
 
 ListKeys::ListKeys(EncryptedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder)
-    : m_keys(std::move(keys)), m_signer(std::make_shared<const ListSigner>(ListSignerOf(m_keys))),
-      m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder)), m_header(std::move(header)),
-      m_listKey(sharedKey(std::move(listKey)))
+    : m_keys(std::move(keys)), m_trustFolder(std::move(trustFolder)), m_fileName(encryptedNameIn(m_trustFolder)),
+      m_header(std::move(header)), m_listKey(sharedKey(std::move(listKey)))
 {
     if (m_header.listId.isEmpty()) {
         m_header.listId = QByteArray(16, '\0');
         randombytes_buf(m_header.listId.data(), static_cast<size_t>(m_header.listId.size()));
     }
+}
+
+const std::shared_ptr<const ListSigner> &ListKeys::signer() const
+{
+    // Made when first signed with: a command that only reads never needs it.
+    std::call_once(m_signerMade, [this] { m_signer = std::make_shared<const ListSigner>(ListSignerOf(m_keys)); });
+    return m_signer;
 }
 
 TrustedVersion ListKeys::judge(const EncryptedListHead &read, const SecretBytes &listKey) const
@@ -240,7 +255,7 @@ ListSealing ListKeys::sealingLocked(EncryptedListHeader edited, std::shared_ptr<
 {
     const EncryptedListHeader &base = m_header;
     ListSealing sealing;
-    sealing.signer = m_signer;
+    sealing.signer = signer();
     sealing.listKey = std::move(listKey);
     sealing.generation = (m_trusted ? m_trusted->generation : 0) + 1;
     EncryptedListHeader &header = sealing.header;
@@ -250,7 +265,7 @@ ListSealing ListKeys::sealingLocked(EncryptedListHeader edited, std::shared_ptr<
         header.listId = QByteArray(16, '\0');
         randombytes_buf(header.listId.data(), static_cast<size_t>(header.listId.size()));
     }
-    const ListSigner &signer = *m_signer;
+    const ListSigner &signer = *sealing.signer;
     // Each change of access, signed by this seal's signer as part of this version.
     const auto sign = [&](char kind, quint64 epoch, const QByteArray &subject, const QByteArray &subjectSignKey) {
         AccessChange change;

@@ -30,6 +30,15 @@ public:
     // Throws as the constructor, and ListFileError when the file cannot be read.
     static std::shared_ptr<ListKeys> openFile(const QString &encryptedPath, PersonKeyPair keys,
                                               const QString &trustFolder);
+    // openFile() in two steps, for a caller with something to do between reading and opening (the
+    // key to get): the record in `trustFolder`, then the file, read as openFile() reads them.
+    struct Read {
+        QString trustFolder;
+        std::optional<ListTrustRecord> record;
+        QByteArray file;
+    };
+    static Read readFile(const QString &encryptedPath, const QString &trustFolder);
+    static std::shared_ptr<ListKeys> openRead(const Read &read, PersonKeyPair keys);
     // A seal for a list not yet written: `header` names the list (no persons yet: sealingFor
     // gives them), `listKey` is its key.
     ListKeys(EncryptedListHeader header, SecretBytes listKey, PersonKeyPair keys, QString trustFolder = QString());
@@ -86,9 +95,11 @@ private:
     void adopt(TrustedVersion version, const EncryptedListHead &read, std::shared_ptr<const SecretBytes> listKey) const;
     void keepRecord() const;
     ListSealing sealingLocked(EncryptedListHeader edited, std::shared_ptr<const SecretBytes> listKey) const;
+    const std::shared_ptr<const ListSigner> &signer() const;
 
     PersonKeyPair m_keys;
-    std::shared_ptr<const ListSigner> m_signer;
+    mutable std::once_flag m_signerMade;
+    mutable std::shared_ptr<const ListSigner> m_signer;
     QString m_trustFolder;
     QString m_fileName; // as the texts name the file
     std::optional<ListPerson> m_firstTrusted;
