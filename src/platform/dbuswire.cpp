@@ -133,20 +133,12 @@ public:
     bool string(std::string &text)
     {
         std::uint32_t length = 0;
-        if (!u32(length) || length >= m_size - m_position || m_data[m_position + length] != 0)
-            return false;
-        text.assign(reinterpret_cast<const char *>(m_data + m_position), length);
-        m_position += length + 1;
-        return true;
+        return u32(length) && terminatedText(length, text);
     }
     bool signature(std::string &text)
     {
         std::uint8_t length = 0;
-        if (!u8(length) || length >= m_size - m_position || m_data[m_position + length] != 0)
-            return false;
-        text.assign(reinterpret_cast<const char *>(m_data + m_position), length);
-        m_position += length + 1;
-        return true;
+        return u8(length) && terminatedText(length, text);
     }
     // An array of bytes (ay).
     bool byteArray(std::vector<unsigned char> &bytes)
@@ -225,6 +217,16 @@ public:
     }
 
 private:
+    // `length` bytes of text here and the zero that closes them.
+    bool terminatedText(std::uint32_t length, std::string &text)
+    {
+        if (length >= m_size - m_position || m_data[m_position + length] != 0)
+            return false;
+        text.assign(reinterpret_cast<const char *>(m_data + m_position), length);
+        m_position += length + 1;
+        return true;
+    }
+
     const unsigned char *m_data;
     std::size_t m_size;
     bool m_bigEndian;
