@@ -191,7 +191,10 @@ void TestServerSettings::dialogShowsAndStoresTheSection()
     const QList<std::pair<QString, QString>> refused{
         {QStringLiteral("\tfane"), QStringLiteral("Tegnet (kode 9) på plass 1")},
         {QStringLiteral("fa\x05ne"), QStringLiteral("Tegnet (kode 5) på plass 3")}};
-    for (const auto &[password, told] : refused) {
+    for (const auto &row : refused) {
+        // Named references, not a structured binding: clang 14 cannot capture one in a lambda.
+        const QString &password = row.first;
+        const QString &told = row.second;
         m_env->boxes.clear();
         editServer(QStringLiteral("Oppsett filserver"), QStringLiteral("Smb"), [&](TServerOppsettForm &dialog) {
             dialog.passord->setText(password);
